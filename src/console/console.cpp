@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/cp932.h"
 #include "platform/machine.h"
@@ -426,7 +427,9 @@ int32_t MeasureLoopRate() {
   return calibrationCount;
 }
 
-void WaitSeconds(float seconds) {
+namespace {
+// The wait of WaitSeconds; with `keyEnds` a key that arrives ends it early.
+void Wait(float seconds, bool keyEnds) {
   if (seconds == 0) {
     loopRate = MeasureLoopRate();
     return;
@@ -436,12 +439,23 @@ void WaitSeconds(float seconds) {
   if (waitTarget <= 0) return;
   auto& m = TheMachine();
   double now = m.Now();
-  double start = (waitChain >= 0 && now >= waitChain && now - waitChain < kChainTolerance) ? waitChain : now;
-  double deadline = start + static_cast<double>(waitTarget) / loopRate;
+  const double length = static_cast<double>(waitTarget) / loopRate;
+  // Right after the last wait's deadline (or before it, when a key ended that wait early)
+  // the wait continues from that deadline, so the rhythm stays on its grid.
+  bool chained = waitChain >= 0 && now - waitChain < kChainTolerance && waitChain - now <= length * (1 + 1e-9);
+  double start = chained ? waitChain : now;
+  double deadline = start + length;
   waitChain = deadline;
-  m.WaitUntil(deadline);
+  // A key ends a wait early only from the wait's start on the grid: keys coming faster
+  // than the waits are taken one per wait, as the program's loop takes them.
+  m.WaitUntil(deadline, keyEnds ? start : std::numeric_limits<double>::infinity());
   waitCount = waitTarget;
   waitClock = static_cast<int32_t>(ClockSeconds());
 }
+}  // namespace
+
+void WaitSeconds(float seconds) { Wait(seconds, false); }
+
+void WaitSecondsOrKey(float seconds) { Wait(seconds, true); }
 
 void EndProgram() { throw platform::ProgramExit{0}; }

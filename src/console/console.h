@@ -87,6 +87,9 @@ extern int32_t calibrationSecond;
 
 // 0: calibrate; otherwise wait that many seconds (negative: no wait).
 void WaitSeconds(float seconds);
+// The same wait, ended early when a key is waiting (the list selector's cycle: the key is
+// taken at once, and the next wait continues from this one's deadline).
+void WaitSecondsOrKey(float seconds);
 int32_t MeasureLoopRate();
 
 [[noreturn]] void EndProgram();

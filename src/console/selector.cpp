@@ -97,7 +97,7 @@ int16_t SelectFromList(int16_t& column, int16_t& firstRow, int16_t& itemCount, i
     }
     SetTextColor(colour);
     PutLine(cursorText.substr(0, 4));
-    WaitSeconds(0.02f);
+    WaitSecondsOrKey(0.02f);
 
     std::string key = ReadKey();
     if (key == "\x1b") {

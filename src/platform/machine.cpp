@@ -41,13 +41,16 @@ void Machine::Service() {
   }
 }
 
-void Machine::WaitUntil(double deadline) {
+void Machine::WaitUntil(double deadline, double keyFrom) {
   emptyPolls_ = 0;
   Service();
-  while (host_.Now() < deadline) {
+  for (;;) {
+    const double now = host_.Now();
+    if (now >= deadline || (!keys_.empty() && now >= keyFrom)) break;
     double wake = deadline;
+    if (!keys_.empty()) wake = std::min(wake, keyFrom);
     if (musicEnabled_) {
-      double change = beeper_.NextQueueChange(host_.Now());
+      double change = beeper_.NextQueueChange(now);
       if (change > 0 && change < wake) wake = change;
     }
     host_.SleepUntil(wake);

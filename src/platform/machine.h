@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,8 +66,9 @@ class Machine {
   double Now() { return host_.Now(); }
   // One safe point: the host reads events and presents; the music queue handler runs.
   void Service();
-  // Sleeps (serviced) until Now() >= deadline.  Wakes at music queue changes to refill.
-  void WaitUntil(double deadline);
+  // Sleeps (serviced) until Now() >= deadline, or until a key is waiting at or after
+  // `keyFrom`.  Wakes at music queue changes to refill.
+  void WaitUntil(double deadline, double keyFrom = std::numeric_limits<double>::infinity());
   // Installs the handler run at safe points while fewer than `threshold` notes wait.
   void SetMusicQueueHandler(int threshold, void (*handler)(), bool enabled);
 

@@ -119,6 +119,25 @@ TEST(Selector, TimeUsedAndLastCycleKey) {
   EXPECT_EQ(s.timeUsed, 100);
 }
 
+// A key ends the cycle's wait when it arrives (the arrow answers at once), and the waits
+// that follow keep the 0.02 s grid: the countdown still lasts 10 s however keys fall.
+TEST(Selector, KeyAnswersAtOnceAndTheCountdownKeepsTime) {
+  TestMachine tm;
+  std::vector<double> moved;
+  tm.host.onService = [&](platform::Machine& m) {
+    if (moved.size() < 2 && tm.Row(13 + static_cast<int>(moved.size())).find('-') != std::string::npos)
+      moved.push_back(m.Now());
+  };
+  tm.TypeAt(0.305, kDown);
+  for (int i = 0; i < 6; ++i) tm.TypeAt(5.0, kDown);  // a burst: one key per cycle at most
+  Selection s = Select(tm, 8, 10);
+  EXPECT_EQ(s.result, -8);
+  EXPECT_EQ(s.timeUsed, 100);
+  EXPECT_NEAR(tm.host.now, 10.0, 1e-6);
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_NEAR(moved[1], 0.305, 1e-9);  // not at the end of its cycle (0.32)
+}
+
 TEST(Selector, LeavesTheChoiceMarked) {
   TestMachine tm;
   tm.TypeAt(0.2, kDown);

@@ -302,7 +302,9 @@ void SdlHost::Present(platform::Machine& machine) {
     if (pictureChange_ <= now) pictureChange_ = frontend::NextPictureChange(machine, now);
     return;
   }
-  if (now < lastPresent_ + frameInterval_) {  // at most once per display refresh
+  // At most once per display refresh, except the first answer to a key: that one goes out
+  // at once, so typing feels immediate.
+  if (now < lastPresent_ + frameInterval_ && !keySincePresent_) {
     pending_ = true;
     pictureChange_ = kInfinity;
     return;
@@ -316,6 +318,7 @@ void SdlHost::Present(platform::Machine& machine) {
   UpdateTextInputRect(machine);
   redraw_ = false;
   pending_ = false;
+  keySincePresent_ = false;
   lastPresent_ = now;
   pictureChange_ = frontend::NextPictureChange(machine, now);
 }
@@ -430,6 +433,7 @@ void SdlHost::HandleEvent(platform::Machine& machine, const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       HandleKey(machine, e.key);
+      keySincePresent_ = true;
       break;
     case SDL_TEXTEDITING: {
       bool composing = e.edit.text[0] != '\0';
@@ -444,6 +448,7 @@ void SdlHost::HandleEvent(platform::Machine& machine, const SDL_Event& e) {
         composing_ = false;
       }
       HandleText(machine, e.text.text);
+      keySincePresent_ = true;
       break;
     case SDL_MOUSEMOTION: {
       // Window points to picture pixels, one driver unit each.

@@ -72,6 +72,7 @@ class SdlHost : public platform::Host {
   double frameInterval_ = 1.0 / 60;
   double lastPresent_ = -1e9;
   bool pending_ = false;
+  bool keySincePresent_ = false;  // a key or text arrived since the last picture
   double pictureChange_ = 1e300;  // the next blink change; none yet
   SDL_Rect textInputRect_{-1, -1, 0, 0};
 

@@ -105,6 +105,7 @@ void TtyHost::Deliver(platform::Machine& machine, const std::vector<InputEvent>&
     switch (e.kind) {
       case InputEvent::Kind::kKey:
         machine.PushKey(e.key);
+        keySincePresent_ = true;
         break;
       case InputEvent::Kind::kMouseMove:
         machine.MoveMouse(e.dy);
@@ -123,7 +124,9 @@ void TtyHost::Present(platform::Machine& machine) {
     if (pictureChange_ <= now) pictureChange_ = frontend::NextPictureChange(machine, now);
     return;
   }
-  if (now < lastPresent_ + kFrameInterval) {
+  // At most one picture per frame interval, except the first answer to a key: that one
+  // goes out at once, so typing feels immediate.
+  if (now < lastPresent_ + kFrameInterval && !keySincePresent_) {
     pending_ = true;
     pictureChange_ = kInfinity;  // the pending frame comes first
     return;
@@ -137,6 +140,7 @@ void TtyHost::Present(platform::Machine& machine) {
   shownValid_ = true;
   needFull_ = false;
   pending_ = false;
+  keySincePresent_ = false;
   lastPresent_ = now;
   pictureChange_ = frontend::NextPictureChange(machine, now);
 }

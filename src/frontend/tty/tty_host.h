@@ -48,6 +48,7 @@ class TtyHost : public platform::Host {
   uint64_t shownStamp_ = 0;
   double lastPresent_ = -1e9;
   bool pending_ = false;
+  bool keySincePresent_ = false;
   double pictureChange_;
 };
 
