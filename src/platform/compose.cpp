@@ -15,6 +15,7 @@
 // (its cell draws nothing at all) in the last quarter; the visible cursor, an underline over
 // the last two glyph lines of its cell in the cell's colour (transparent in a reversed cell),
 // shows in the first two quarters.  docs/fonts.md describes the same rules.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/font.h"
@@ -82,62 +83,55 @@ uint64_t Machine::FrameStamp(double now) const {
   return generation_ + (static_cast<uint64_t>(changes) << 40);
 }
 
-void Machine::Compose(uint32_t* rgba, double now) const {
-  uint32_t palette[8];
-  for (int i = 0; i < 8; ++i) palette[i] = 0xFF000000u | PaletteColour(i);
+// One band of picture rows: text row `r` over the graphics below it, and the cursor when
+// it shows in that row.
+void Machine::ComposeBand(uint32_t* rgba, int r, const uint32_t (&palette)[8], bool blinkShown,
+                          bool cursorShown) const {
   const uint8_t* px = pixels_.data();
-
   const bool tallCells = textRows_ == 20;
   const int cellHeight = tallCells ? 20 : 16;
   const int glyphTop = tallCells ? 2 : 0;
-  const BlinkClock clock = BlinkAt(now);
-  const bool blinkShown = BlinkingTextShown(clock);
 
-  // Row by row of text, so each band of graphics is still in the cache when its text lands.
-  for (int r = 0; r < textRows_; ++r) {
-    const size_t bandStart = static_cast<size_t>(r) * cellHeight * kWidth;
-    uint32_t* cellTop = rgba + bandStart;
-    for (size_t i = bandStart; i < bandStart + size_t{kWidth} * cellHeight; ++i)
-      rgba[i] = palette[px[i] & 7];
-    for (int c = 0; c < kTextColumns; ++c) {
-      const TextCell& cell = text_[r][c];
-      const uint8_t* glyph = nullptr;
-      int width = 8;
-      if (cell.kind == CellKind::kLead && c + 1 < kTextColumns &&
-          text_[r][c + 1].kind == CellKind::kTrail) {
-        auto code = static_cast<uint16_t>(cell.byte << 8 | text_[r][c + 1].byte);
-        glyph = FullWidthGlyph(code);
-        if (!glyph) glyph = kMissingFullGlyph;
-        width = 16;
-      } else if (cell.kind != CellKind::kSingle) {
-        glyph = kMissingHalfGlyph;
-      } else if (cell.byte > 0x20) {
-        glyph = HalfWidthGlyph(cell.byte);
-        if (!glyph) glyph = kMissingHalfGlyph;
-      }
-      const int x0 = c * 8;
-      if (width == 16) ++c;  // the trail cell is drawn with its lead
-      const bool reverse = cell.attr & kReverse;
-      if ((cell.attr & kBlink) && !blinkShown) continue;
-      if (!glyph && !reverse) continue;
-      const uint32_t colour = 0xFF000000u | kTextColours[cell.attr & 7];
-      for (int line = 0; line < cellHeight; ++line) {
-        int g = line - glyphTop;
-        uint32_t bits = 0;
-        if (glyph && g >= 0 && g < 16)
-          bits = width == 16 ? (uint32_t{glyph[g * 2]} << 8 | glyph[g * 2 + 1])
-                             : uint32_t{glyph[g]} << 8;
-        else if (!reverse)
-          continue;
-        uint32_t ink = reverse ? ~bits & 0xFFFF : bits;
-        if (!ink) continue;
-        if (width == 16) InkRow<16>(cellTop + line * kWidth + x0, ink, colour);
-        else InkRow<8>(cellTop + line * kWidth + x0, ink, colour);
-      }
+  const size_t bandStart = static_cast<size_t>(r) * cellHeight * kWidth;
+  uint32_t* cellTop = rgba + bandStart;
+  for (size_t i = bandStart; i < bandStart + size_t{kWidth} * cellHeight; ++i)
+    rgba[i] = palette[px[i] & 7];
+  for (int c = 0; c < kTextColumns; ++c) {
+    const TextCell& cell = text_[r][c];
+    const uint8_t* glyph = nullptr;
+    int width = 8;
+    if (cell.kind == CellKind::kLead && c + 1 < kTextColumns && text_[r][c + 1].kind == CellKind::kTrail) {
+      auto code = static_cast<uint16_t>(cell.byte << 8 | text_[r][c + 1].byte);
+      glyph = FullWidthGlyph(code);
+      if (!glyph) glyph = kMissingFullGlyph;
+      width = 16;
+    } else if (cell.kind != CellKind::kSingle) {
+      glyph = kMissingHalfGlyph;
+    } else if (cell.byte > 0x20) {
+      glyph = HalfWidthGlyph(cell.byte);
+      if (!glyph) glyph = kMissingHalfGlyph;
+    }
+    const int x0 = c * 8;
+    if (width == 16) ++c;  // the trail cell is drawn with its lead
+    const bool reverse = cell.attr & kReverse;
+    if ((cell.attr & kBlink) && !blinkShown) continue;
+    if (!glyph && !reverse) continue;
+    const uint32_t colour = 0xFF000000u | kTextColours[cell.attr & 7];
+    for (int line = 0; line < cellHeight; ++line) {
+      int g = line - glyphTop;
+      uint32_t bits = 0;
+      if (glyph && g >= 0 && g < 16)
+        bits = width == 16 ? (uint32_t{glyph[g * 2]} << 8 | glyph[g * 2 + 1]) : uint32_t{glyph[g]} << 8;
+      else if (!reverse)
+        continue;
+      uint32_t ink = reverse ? ~bits & 0xFFFF : bits;
+      if (!ink) continue;
+      if (width == 16) InkRow<16>(cellTop + line * kWidth + x0, ink, colour);
+      else InkRow<8>(cellTop + line * kWidth + x0, ink, colour);
     }
   }
 
-  if (cursorVisible_ && cursorRow_ < textRows_ && CursorShown(clock)) {
+  if (cursorShown && r == cursorRow_) {
     const TextCell& cell = text_[cursorRow_][cursorColumn_];
     const bool reverse = cell.attr & kReverse;
     const uint32_t colour = 0xFF000000u | kTextColours[cell.attr & 7];
@@ -147,6 +141,53 @@ void Machine::Compose(uint32_t* rgba, double now) const {
         rgba[y * kWidth + x] = reverse ? palette[px[y * kWidth + x] & 7] : colour;
     }
   }
+}
+
+void Machine::Compose(uint32_t* rgba, double now) const {
+  ComposeMemo memo;
+  ComposeChanges(rgba, now, memo);
+}
+
+uint32_t Machine::ComposeChanges(uint32_t* rgba, double now, ComposeMemo& memo) const {
+  uint32_t palette[8];
+  for (int i = 0; i < 8; ++i) palette[i] = 0xFF000000u | PaletteColour(i);
+  const BlinkClock clock = BlinkAt(now);
+  const bool blinkShown = BlinkingTextShown(clock);
+  const bool cursorShown = cursorVisible_ && cursorRow_ < textRows_ && CursorShown(clock);
+  const uint32_t allRows = (1u << textRows_) - 1;
+
+  uint32_t bands = 0;
+  if (!memo.valid || memo.graphics != graphicsChange_ || memo.textRows != textRows_) {
+    bands = allRows;
+  } else {
+    for (int r = 0; r < textRows_; ++r)
+      if (memo.rows[r] != rowChange_[r]) bands |= 1u << r;
+    if (memo.blinkShown != blinkShown) {
+      for (int r = 0; r < textRows_; ++r)
+        for (const TextCell& cell : text_[r])
+          if (cell.attr & kBlink) {
+            bands |= 1u << r;
+            break;
+          }
+    }
+    if (memo.cursorShown != cursorShown || memo.cursorRow != cursorRow_ || memo.cursorColumn != cursorColumn_) {
+      if (memo.cursorShown) bands |= 1u << memo.cursorRow;
+      if (cursorShown) bands |= 1u << cursorRow_;
+    }
+  }
+  // Row by row of text, so each band of graphics is still in the cache when its text lands.
+  for (int r = 0; r < textRows_; ++r)
+    if (bands & (1u << r)) ComposeBand(rgba, r, palette, blinkShown, cursorShown);
+
+  memo.valid = true;
+  std::copy(std::begin(rowChange_), std::end(rowChange_), std::begin(memo.rows));
+  memo.graphics = graphicsChange_;
+  memo.textRows = textRows_;
+  memo.blinkShown = blinkShown;
+  memo.cursorShown = cursorShown;
+  memo.cursorRow = cursorRow_;
+  memo.cursorColumn = cursorColumn_;
+  return bands;
 }
 
 std::vector<uint32_t> Machine::Compose(double now) const {

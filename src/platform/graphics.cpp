@@ -43,12 +43,12 @@ void PaintMaskedPlain(uint8_t* __restrict pixels, const uint8_t* __restrict mask
 void Machine::SetPixel(int x, int y, uint8_t colour) {
   if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
   pixels_[y * kWidth + x] = colour & 7;
-  Touch();
+  TouchGraphics();
 }
 
 void Machine::ClearGraphics() {
   std::fill(pixels_.begin(), pixels_.end(), 0);
-  Touch();
+  TouchGraphics();
 }
 
 // Bresenham's line, both endpoints included.  Each step along the major axis takes the
@@ -74,7 +74,7 @@ void Machine::DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
     pixels_[y * kWidth + x] = colour;
     drawn = true;
   }
-  if (drawn) Touch();
+  if (drawn) TouchGraphics();
 }
 
 void Machine::DrawBox(int x1, int y1, int x2, int y2, uint8_t colour) {
@@ -96,7 +96,7 @@ void Machine::FillBox(int x1, int y1, int x2, int y2, uint8_t colour) {
   if (x1 > x2 || y1 > y2) return;
   for (int y = y1; y <= y2; ++y)
     std::fill(pixels_.begin() + y * kWidth + x1, pixels_.begin() + y * kWidth + x2 + 1, colour & 7);
-  Touch();
+  TouchGraphics();
 }
 
 // Midpoint circle on square pixels.  The radius may have a fraction: the outline runs
@@ -133,7 +133,7 @@ void Machine::DrawCircle(int cx, int cy, double radius, uint8_t colour) {
     double mid = static_cast<double>(y) - 0.5;
     if (static_cast<double>(x) * static_cast<double>(x) + mid * mid > r2) --y;
   }
-  if (drawn) Touch();
+  if (drawn) TouchGraphics();
 }
 
 // The 4-connected region of pixels other than `border` that holds (x, y), as a mask of the
@@ -190,7 +190,7 @@ void Machine::PaintRegion(int x, int y, uint8_t colour, uint8_t border) {
   FloodRegion(x, y, border, mask);
   if (!InRegion(mask, x, y)) return;
   PaintMaskedPlain(pixels_.data(), mask.data(), colour & 7);
-  Touch();
+  TouchGraphics();
 }
 
 // The tile: bytes 0-3 hold the planes of colour values 1, 2, 4 and 8 for even rows of the
@@ -211,7 +211,7 @@ void Machine::PaintArea(int x, int y, const std::array<uint8_t, 8>& tile, uint8_
   }
   for (int py = 0; py < kHeight; ++py)
     PaintMaskedRow(&pixels_[py * kWidth], &mask[py * kWidth], pattern[py & 1]);
-  Touch();
+  TouchGraphics();
 }
 
 }  // namespace platform

@@ -76,7 +76,7 @@ void Machine::ClearText() {
     for (auto& cell : row) cell = TextCell{' ', 7, CellKind::kSingle};
   cursorRow_ = cursorColumn_ = 0;
   pendingWrap_ = false;
-  Touch();
+  TouchText();
 }
 
 void Machine::SetCursor(int row, int column) {
@@ -95,7 +95,7 @@ void Machine::ScrollUp() {
   for (int r = 1; r < textRows_; ++r)
     std::copy(std::begin(text_[r]), std::end(text_[r]), std::begin(text_[r - 1]));
   for (auto& cell : text_[textRows_ - 1]) cell = TextCell{' ', 7, CellKind::kSingle};
-  Touch();
+  TouchText();
 }
 
 void Machine::NewLine() {
@@ -129,7 +129,7 @@ bool Machine::CellIs(int row, int column, uint8_t byte, CellKind kind) const {
 void Machine::PutCell(int row, int column, uint8_t byte, CellKind kind) {
   BreakCharacterAt(row, column);
   text_[row][column] = TextCell{byte, attr_, kind};
-  Touch();
+  TouchRow(row);
 }
 
 void Machine::WriteText(std::string_view s) {
@@ -226,7 +226,7 @@ void Machine::SetDigitalPalette(int entry, int colour) {
   if (entry < 0 || entry > 7) return;
   palette_[entry].analog = false;
   palette_[entry].digital = static_cast<uint8_t>(colour & 7);
-  Touch();
+  TouchGraphics();
 }
 
 void Machine::OutPort(int port, int value) {
@@ -240,17 +240,17 @@ void Machine::OutPort(int port, int value) {
     case 0xAA:
       palette_[analogEntry_].analog = true;
       palette_[analogEntry_].green = static_cast<uint8_t>(value & 15);
-      Touch();
+      TouchGraphics();
       break;
     case 0xAC:
       palette_[analogEntry_].analog = true;
       palette_[analogEntry_].red = static_cast<uint8_t>(value & 15);
-      Touch();
+      TouchGraphics();
       break;
     case 0xAE:
       palette_[analogEntry_].analog = true;
       palette_[analogEntry_].blue = static_cast<uint8_t>(value & 15);
-      Touch();
+      TouchGraphics();
       break;
     default:
       break;

@@ -140,12 +140,37 @@ class Machine {
   uint64_t FrameStamp(double now) const;
   // Moves on whenever the text, the graphics or the palette change (not with the blink).
   uint64_t Generation() const { return generation_; }
+  // Moves on whenever the graphics plane or the palette change.
+  uint64_t GraphicsGeneration() const { return graphicsChange_; }
   // Composes the 640 x 400 frame as 0xAARRGGBB pixels (alpha 0xFF), rows top to bottom.
   void Compose(uint32_t* rgba, double now) const;
   std::vector<uint32_t> Compose(double now) const;
 
+  // What a frame showed when it was composed, so that composing it again redoes only the
+  // bands of text rows that changed.
+  struct ComposeMemo {
+    bool valid = false;
+    uint64_t rows[kMaxTextRows] = {};
+    uint64_t graphics = 0;
+    int textRows = 0;
+    bool blinkShown = false;
+    bool cursorShown = false;
+    int cursorRow = 0, cursorColumn = 0;
+  };
+  // Brings `rgba`, a frame composed earlier by this call with `memo` (or any frame when
+  // `memo` is new), up to the picture at `now`.  Returns the text rows whose bands of
+  // 400 / textRows() picture rows were composed again, row r as bit r.
+  uint32_t ComposeChanges(uint32_t* rgba, double now, ComposeMemo& memo) const;
+
  private:
-  void Touch() { ++generation_; }
+  void Touch() { ++generation_; }  // the cursor: its position or whether it shows
+  void TouchRow(int row) { rowChange_[row] = ++generation_; }
+  void TouchText() {
+    ++generation_;
+    for (uint64_t& change : rowChange_) change = generation_;
+  }
+  void TouchGraphics() { graphicsChange_ = ++generation_; }
+  void ComposeBand(uint32_t* rgba, int row, const uint32_t (&palette)[8], bool blinkShown, bool cursorShown) const;
   void ScrollUp();
   bool CellIs(int row, int column, uint8_t byte, CellKind kind) const;
   void PutCell(int row, int column, uint8_t byte, CellKind kind);
@@ -183,6 +208,8 @@ class Machine {
   bool inMusicHandler_ = false;
 
   uint64_t generation_ = 1;
+  uint64_t rowChange_[kMaxTextRows] = {};
+  uint64_t graphicsChange_ = 0;
   // ScreenText is asked for at every service step by scripts and tests: kept until the
   // picture changes.
   mutable std::string screenText_;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,44 @@ TEST_F(ComposeTest, VisibleCursorIsABlinkingUnderline) {
   auto frame = m.Compose(0);
   EXPECT_EQ(CellPicture(frame, 80, 80, 8, 20, Text(6)),
             std::string(16 * 8, '.') + std::string(16, '#') + std::string(16, '.'));
+}
+
+// A front end keeps its frame and composes again only the bands of rows that changed: after
+// each change the frame equals a whole composition, and only the rows that show the change
+// were redone.
+TEST_F(ComposeTest, ComposingTheChangesGivesTheWholePicture) {
+  m.FillBox(0, 0, 639, 399, 1);
+  Write(3, 0, 7, "\x83\x81\x83\x6a\x83\x85\x81\x5b");  // メニュー
+  Write(9, 70, 16 + 6, "BLINK");
+  std::vector<uint32_t> frame(platform::kWidth * platform::kHeight, 0);
+  platform::Machine::ComposeMemo memo;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    double now;
+    uint32_t rows;
+  } steps[] = {
+      {"first frame", [] {}, 0, 0x1FFFFFF},
+      {"nothing", [] {}, 0.1, 0},
+      {"one cell", [&] { Write(5, 40, 2, "x"); }, 0.1, 1u << 5},
+      {"the same cell again", [&] { Write(5, 40, 2, "x"); }, 0.1, 0},
+      {"a character cut in half", [&] { Write(3, 1, 4, "y"); }, 0.1, 1u << 3},
+      {"blink phase", [] {}, 1.3, 1u << 9},
+      {"cursor shown, blinking text back", [&] { m.SetCursorVisible(true); m.SetCursor(7, 3); }, 1.8,
+       (1u << 7) | (1u << 9)},
+      {"cursor moved", [&] { m.SetCursor(12, 3); }, 1.8, (1u << 7) | (1u << 12)},
+      {"cursor blinks off", [] {}, 2.6, 1u << 12},
+      {"graphics", [&] { m.SetPixel(5, 390, 4); m.SetCursorVisible(false); }, 2.6, 0x1FFFFFF},
+      {"palette", [&] { m.SetDigitalPalette(1, 3); }, 2.6, 0x1FFFFFF},
+      {"scroll", [&] { m.SetCursor(24, 0); m.NewLine(); }, 2.6, 0x1FFFFFF},
+      {"20 rows", [&] { m.SetTextRows(20); Write(19, 0, 5, "z"); }, 2.6, 0xFFFFF},
+      {"a row in the 20-row mode", [&] { Write(18, 0, 5, "w"); }, 2.6, 1u << 18},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(m.ComposeChanges(frame.data(), step.now, memo), step.rows) << step.what;
+    EXPECT_TRUE(frame == m.Compose(step.now)) << step.what;
+  }
 }
 
 // ---- PNG -------------------------------------------------------------------------------

@@ -202,7 +202,7 @@ SDL_Rect SdlHost::PictureRect(int w, int h) const {
   return r;
 }
 
-void SdlHost::Draw(bool full) {
+void SdlHost::Draw(bool full, uint32_t bands, int bandHeight) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
   const SDL_Rect dst = PictureRect(surface->w, surface->h);
@@ -212,15 +212,17 @@ void SdlHost::Draw(bool full) {
   const bool direct = whole && f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
                       f->Bmask == 0xFF;
 
-  // The changed rectangles, one per band of 16 picture rows.
+  // The changed rectangles: within each band composed again, the rows and columns that
+  // really differ from the window's picture.
   std::vector<SDL_Rect> changed;
   if (full || !whole) {
     changed.push_back(SDL_Rect{0, 0, platform::kWidth, platform::kHeight});
   } else {
-    constexpr int kBand = 16;
-    for (int y0 = 0; y0 < platform::kHeight; y0 += kBand) {
+    for (int band = 0; band * bandHeight < platform::kHeight; ++band) {
+      if (!(bands & (1u << band))) continue;
+      const int y0 = band * bandHeight;
       int x1 = platform::kWidth, x2 = -1, y1 = -1, y2 = -1;
-      for (int y = y0; y < y0 + kBand; ++y) {
+      for (int y = y0; y < y0 + bandHeight; ++y) {
         const uint32_t* a = &frame_[static_cast<size_t>(y) * platform::kWidth];
         uint32_t* b = &shown_[static_cast<size_t>(y) * platform::kWidth];
         if (std::memcmp(a, b, platform::kWidth * 4) == 0) continue;
@@ -309,12 +311,13 @@ void SdlHost::Present(platform::Machine& machine) {
     pictureChange_ = kInfinity;
     return;
   }
+  uint32_t bands = 0;
   if (changed) {
-    machine.Compose(frame_.data(), now);
+    bands = machine.ComposeChanges(frame_.data(), now, composed_);
     shownStamp_ = stamp;
     shownValid_ = true;
   }
-  Draw(redraw_);
+  Draw(redraw_, bands, platform::kHeight / machine.textRows());
   UpdateTextInputRect(machine);
   redraw_ = false;
   pending_ = false;

@@ -46,9 +46,10 @@ class SdlHost : public platform::Host {
   void HandleKey(platform::Machine& machine, const SDL_KeyboardEvent& key);
   void HandleText(platform::Machine& machine, const char* utf8);
   void Present(platform::Machine& machine);
-  // Copies the picture, scaled, to the window: the changed rectangles (picture pixels) of
-  // frame_ against shown_, or all of it with the letterbox when `full`.
-  void Draw(bool full);
+  // Copies the picture, scaled, to the window: what changed in frame_ against shown_ within
+  // the bands (`bandHeight` picture rows each, band b as bit b) composed again, or all of
+  // it with the letterbox when `full`.
+  void Draw(bool full, uint32_t bands, int bandHeight);
   SDL_Rect PictureRect(int outputWidth, int outputHeight) const;
   void ToggleFullscreen();
   void Screenshot();
@@ -65,6 +66,7 @@ class SdlHost : public platform::Host {
   double lastPump_ = -1;
 
   std::vector<uint32_t> frame_;  // the picture composed last, unscaled
+  platform::Machine::ComposeMemo composed_;  // what frame_ shows
   std::vector<uint32_t> shown_;  // the picture in the window
   bool shownValid_ = false;
   bool redraw_ = false;

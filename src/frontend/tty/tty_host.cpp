@@ -22,6 +22,7 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kFrameInterval = 1.0 / 60;  // at most one picture per 60th of a second
+constexpr double kReadInterval = 0.001;       // input read again without a wait after this
 
 double SteadySeconds() {
   using namespace std::chrono;
@@ -53,8 +54,12 @@ void TtyHost::SleepUntil(double deadline) {
   timeout.tv_sec = static_cast<time_t>(wait);
   timeout.tv_nsec = static_cast<long>((wait - std::floor(wait)) * 1e9);
   if (wait > 86400) timeout = {86400, 0};
-  if (ppoll(fds, 2, &timeout, nullptr) > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
-    hangup_ = true;
+  int ready = ppoll(fds, 2, &timeout, nullptr);
+  if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) hangup_ = true;
+  // What the wait saw decides what the next service step reads (unknown after a signal).
+  waited_ = true;
+  inputReady_ = inputReady_ || ready < 0 || (ready > 0 && fds[0].revents != 0);
+  signalsReady_ = signalsReady_ || ready < 0 || (ready > 0 && fds[1].revents != 0);
 }
 
 void TtyHost::CheckHangup() {
@@ -147,11 +152,18 @@ void TtyHost::Present(platform::Machine& machine) {
 
 void TtyHost::Service(platform::Machine& machine) {
   CheckHangup();
-  TakeSignals();
+  // The descriptors are read when the last wait saw them ready; without a wait since the
+  // last read, when that read is more than a moment ago (a wait that follows sees what
+  // arrives meanwhile at once).
+  double now = Now();
+  bool readInput = inputReady_, readSignals = signalsReady_;
+  if (!waited_) readInput = readSignals = now - lastRead_ >= kReadInterval;
+  if (waited_ || readInput) lastRead_ = now;  // a wait that saw nothing counts as a read
+  waited_ = inputReady_ = signalsReady_ = false;
+  if (readSignals) TakeSignals();
   if (tooSmall_) WaitForSize();
   std::vector<InputEvent> events;
-  std::string input = terminal_.ReadAvailable();
-  double now = Now();
+  std::string input = readInput ? terminal_.ReadAvailable() : std::string();
   decoder_.Feed(input, now, events);
   decoder_.Expire(now, events);
   Deliver(machine, events);

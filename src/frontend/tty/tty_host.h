@@ -49,6 +49,9 @@ class TtyHost : public platform::Host {
   double lastPresent_ = -1e9;
   bool pending_ = false;
   bool keySincePresent_ = false;
+  // What waits in ppoll saw of the input and the signal pipe since they were last read.
+  bool waited_ = false, inputReady_ = false, signalsReady_ = false;
+  double lastRead_ = -1e9;
   double pictureChange_;
 };
 

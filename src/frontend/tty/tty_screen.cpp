@@ -82,12 +82,15 @@ void TerminalPicture::Build(const platform::Machine& m, double now) {
   if (plane_.empty()) plane_.assign(static_cast<size_t>(platform::kWidth) * platform::kHeight, 0);
   canonical_ = canonical;
   countedCellHeight_ = cellHeight;
+  // Nothing drawn on the graphics plane since the last picture: no band to look at.
+  const bool graphicsSame = !recountAll && m.GraphicsGeneration() == graphicsSeen_;
+  graphicsSeen_ = m.GraphicsGeneration();
 
   next_.fill(TermCell{" ", 0xFFFFFF, 0, false});
   for (int r = 0; r < rows; ++r) {
     const int y0 = r * cellHeight;
     bool changed = recountAll;
-    for (int y = y0; y < y0 + cellHeight; ++y) {
+    for (int y = y0; y < y0 + cellHeight && !graphicsSame; ++y) {
       uint8_t line[platform::kWidth];
       for (int x = 0; x < platform::kWidth; ++x) line[x] = m.Pixel(x, y);
       uint8_t* seen = &plane_[static_cast<size_t>(y) * platform::kWidth];

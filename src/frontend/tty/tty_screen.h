@@ -67,6 +67,7 @@ class TerminalPicture {
   std::array<Histogram, kColumns * kRows> upper_{}, lower_{};
   std::array<int, 8> canonical_{};
   int countedCellHeight_ = 0;
+  uint64_t graphicsSeen_ = 0;  // the machine's graphics generation when last looked at
 };
 
 }  // namespace tty
