@@ -48,6 +48,10 @@ void RenderTones(std::span<const ToneSegment> music, std::span<const ToneSegment
   for (const ToneSegment& b : overlay)
     if (b.frequency > 0 && b.soundEnd > from && b.start < to) beeps.push_back(&b);
 
+  if (beeps.empty() && (m == music.end() || m->start >= to)) {  // silence: the usual case
+    std::fill(out, out + count, int16_t{0});
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     double t0 = from + i * dt;
     double t1 = t0 + dt;

@@ -142,6 +142,8 @@ class Machine {
   uint64_t Generation() const { return generation_; }
   // Moves on whenever the graphics plane or the palette change.
   uint64_t GraphicsGeneration() const { return graphicsChange_; }
+  // Moves on whenever a cell of text row `row` changes.
+  uint64_t RowGeneration(int row) const { return rowChange_[row]; }
   // Composes the 640 x 400 frame as 0xAARRGGBB pixels (alpha 0xFF), rows top to bottom.
   void Compose(uint32_t* rgba, double now) const;
   std::vector<uint32_t> Compose(double now) const;

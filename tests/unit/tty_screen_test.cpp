@@ -2,6 +2,7 @@
 // on terminals that count ambiguous characters as one column or as two.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,32 @@ TEST_F(TerminalPictureTest, OnlyChangedCellsAreWritten) {
     Write(7, 0, "cd");
     Write(10, 10, " ");
     Render(picture, true);
+  }
+}
+
+// Updates that follow one another keep the terminal equal to a picture written whole,
+// whichever of text and graphics changed.
+TEST_F(TerminalPictureTest, SuccessiveUpdatesMatchAWholePicture) {
+  tty::TerminalPicture picture(true);
+  Terminal term(80, 25, 1);
+  term.Feed(Render(picture, true));
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"text in one row", [&] { Write(3, 5, "文字"); }},
+      {"graphics under unchanged text", [&] { tm.machine.FillBox(0, 48, 639, 63, 4); }},
+      {"graphics in a row of its own", [&] { tm.machine.FillBox(16, 200, 31, 207, 2); }},
+      {"the palette", [&] { tm.machine.SetDigitalPalette(4, 1); }},
+      {"text and graphics", [&] { Write(12, 0, "AB", 8 + 6); tm.machine.FillBox(0, 192, 15, 207, 0); }},
+      {"a scroll", [&] { tm.machine.SetCursor(24, 0); tm.machine.NewLine(); }},
+      {"20 rows", [&] { tm.machine.SetTextRows(20); Write(19, 0, "Z"); }},
+      {"25 rows again", [&] { tm.machine.SetTextRows(25); Write(24, 79, "E"); }},
+  };
+  for (const auto& [what, change] : steps) {
+    change();
+    term.Feed(Render(picture, false));
+    Terminal fresh(80, 25, 1);
+    tty::TerminalPicture whole(true);
+    fresh.Feed(Render(whole, true));
+    EXPECT_TRUE(term == fresh) << what;
   }
 }
 

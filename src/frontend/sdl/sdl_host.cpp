@@ -1,6 +1,7 @@
 // The window front end's host: an SDL2 window, its events, and an audio device.
 #include "frontend/sdl/sdl_host.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -13,6 +14,7 @@
 #include <limits>
 
 #include "frame/globals.h"
+#include "frontend/sdl/display_fd.h"
 #include "frontend/tty/picture_timing.h"
 #include "frontend/tty/run_program.h"
 #include "frontend/tty/tty_host.h"
@@ -27,8 +29,13 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // An Enter this soon after the text it committed belongs to the input method.
 constexpr uint32_t kCommitEnterMs = 50;
-// How often Service reads the display's events when the program does not wait.
+// How often Service reads the display's events when the program does not wait, while the
+// user types (an input method's text does not come through the display's connection) and
+// otherwise (everything else wakes the wait on the display's connection).
 constexpr double kPumpInterval = 0.005;
+constexpr double kQuietPumpInterval = 0.1;
+// How long after a key "while the user types" lasts.
+constexpr double kTypingSpan = 2.0;
 // Room left for the window's title bar and borders when choosing the scale.
 constexpr int kDecorationAllowance = 48;
 
@@ -116,6 +123,7 @@ bool SdlHost::Open(std::string& error) {
   tickSeconds_ = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
   UpdateRefreshRate();
   SDL_StartTextInput();
+  displayFd_ = DisplayConnectionFd(window_);
   redraw_ = true;
   return true;
 }
@@ -173,9 +181,31 @@ void SdlHost::SleepUntil(double deadline) {
   if (pending_ || redraw_) wake = std::min(wake, lastPresent_ + frameInterval_);
   wake = std::min(wake, pictureChange_);
   if (!(wake > now)) return;
-  double ms = std::ceil((wake - now) * 1000);
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(ms, 1000.0 * 3600)));
-  lastPump_ = Now();
+  if (displayFd_ < 0) {
+    double ms = std::ceil((wake - now) * 1000);
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(ms, 1000.0 * 3600)));
+    lastPump_ = Now();
+    return;
+  }
+  // Events that Xlib read meanwhile (while drawing) do not wake poll(): taken first.
+  if (pumpDue_) Pump(now);
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  // While the user types, an input method's text comes on its own connection: look often.
+  if (now - lastTyped_ < kTypingSpan) wake = std::min(wake, lastPump_ + kPumpInterval);
+  if (!(wake > now)) return;
+  double wait = std::min(wake - now, 3600.0);
+  struct timespec timeout;
+  timeout.tv_sec = static_cast<time_t>(wait);
+  timeout.tv_nsec = static_cast<long>((wait - std::floor(wait)) * 1e9);
+  struct pollfd fd = {displayFd_, POLLIN, 0};
+  int ready = ppoll(&fd, 1, &timeout, nullptr);
+  if (ready != 0) pumpDue_ = true;  // the display spoke, or a signal came (SDL turns it into a quit)
+}
+
+void SdlHost::Pump(double now) {
+  SDL_PumpEvents();
+  lastPump_ = now;
+  pumpDue_ = false;
 }
 
 void SdlHost::UpdateRefreshRate() {
@@ -319,6 +349,7 @@ void SdlHost::Present(platform::Machine& machine) {
   }
   Draw(redraw_, bands, platform::kHeight / machine.textRows());
   UpdateTextInputRect(machine);
+  pumpDue_ = true;  // the display's replies may have brought events along
   redraw_ = false;
   pending_ = false;
   keySincePresent_ = false;
@@ -437,8 +468,10 @@ void SdlHost::HandleEvent(platform::Machine& machine, const SDL_Event& e) {
     case SDL_KEYDOWN:
       HandleKey(machine, e.key);
       keySincePresent_ = true;
+      lastTyped_ = Now();
       break;
     case SDL_TEXTEDITING: {
+      lastTyped_ = Now();
       bool composing = e.edit.text[0] != '\0';
       if (composing_ && !composing) committedAt_ = e.edit.timestamp ? e.edit.timestamp : 1;
       composing_ = composing;
@@ -480,13 +513,14 @@ void SdlHost::HandleEvent(platform::Machine& machine, const SDL_Event& e) {
 }
 
 void SdlHost::Service(platform::Machine& machine) {
-  // The program comes here several times per 0.02 s cycle: asking the display for new
-  // events every few milliseconds is often enough (the wait in SleepUntil asks too).
+  // The program comes here several times per 0.02 s cycle.  The display is asked for new
+  // events when the wait saw it speak or something may have queued them; otherwise every
+  // few milliseconds while the user types, and a few times a second as a safety net.
   double now = Now();
-  if (now - lastPump_ >= kPumpInterval) {
-    SDL_PumpEvents();
-    lastPump_ = now;
-  }
+  const bool typing = now - lastTyped_ < kTypingSpan;
+  if (displayFd_ < 0 ? now - lastPump_ >= kPumpInterval
+                     : pumpDue_ || now - lastPump_ >= (typing ? kPumpInterval : kQuietPumpInterval))
+    Pump(now);
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(machine, e);
   // The host's pointer is hidden over the window while the program uses the mouse.

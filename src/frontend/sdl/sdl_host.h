@@ -33,8 +33,8 @@ class SdlHost : public platform::Host {
   bool closed() const { return closed_; }
 
   double Now() override;
-  // Waits in SDL_WaitEventTimeout until the deadline, an event, the next frame or the next
-  // blink change.
+  // Waits until the deadline, an event, the next frame or the next blink change: in poll()
+  // on the X connection, elsewhere in SDL_WaitEventTimeout.
   void SleepUntil(double deadline) override;
   platform::WallClock WallTime() override;
   // Reads every pending event into the machine and presents the picture when it changed.
@@ -46,6 +46,7 @@ class SdlHost : public platform::Host {
   void HandleKey(platform::Machine& machine, const SDL_KeyboardEvent& key);
   void HandleText(platform::Machine& machine, const char* utf8);
   void Present(platform::Machine& machine);
+  void Pump(double now);  // SDL_PumpEvents
   // Copies the picture, scaled, to the window: what changed in frame_ against shown_ within
   // the bands (`bandHeight` picture rows each, band b as bit b) composed again, or all of
   // it with the letterbox when `full`.
@@ -64,6 +65,9 @@ class SdlHost : public platform::Host {
   uint64_t origin_ = 0;
   double tickSeconds_ = 0;
   double lastPump_ = -1;
+  int displayFd_ = -1;       // the X connection, waited on in poll(); -1 elsewhere
+  bool pumpDue_ = false;     // events may be waiting in Xlib's queue or on the connection
+  double lastTyped_ = -1e9;  // the last key or input method event
 
   std::vector<uint32_t> frame_;  // the picture composed last, unscaled
   platform::Machine::ComposeMemo composed_;  // what frame_ shows

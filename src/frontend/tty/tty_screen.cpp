@@ -86,8 +86,22 @@ void TerminalPicture::Build(const platform::Machine& m, double now) {
   const bool graphicsSame = !recountAll && m.GraphicsGeneration() == graphicsSeen_;
   graphicsSeen_ = m.GraphicsGeneration();
 
-  next_.fill(TermCell{" ", 0xFFFFFF, 0, false});
+  // A row whose text and graphics are as last time, and that has nothing blinking, is
+  // kept as built then.
+  const bool keepRows = graphicsSame && rows == builtRows_;
+  builtRows_ = rows;
+  for (int r = rows; r < kRows; ++r) {
+    if (keepRows) break;
+    std::fill(next_.begin() + r * kColumns, next_.begin() + (r + 1) * kColumns, TermCell{" ", 0xFFFFFF, 0, false});
+    rowsBuilt_ |= 1u << r;
+  }
   for (int r = 0; r < rows; ++r) {
+    bool rowBlinks = false;
+    for (int c = 0; c < kColumns && !rowBlinks; ++c) rowBlinks = (m.Cell(r, c).attr & kBlink) != 0;
+    if (keepRows && !rowBlinks && m.RowGeneration(r) == rowSeen_[r]) continue;
+    rowSeen_[r] = m.RowGeneration(r);
+    rowsBuilt_ |= 1u << r;
+    std::fill(next_.begin() + r * kColumns, next_.begin() + (r + 1) * kColumns, TermCell{" ", 0xFFFFFF, 0, false});
     const int y0 = r * cellHeight;
     bool changed = recountAll;
     for (int y = y0; y < y0 + cellHeight && !graphicsSame; ++y) {
@@ -225,6 +239,7 @@ std::string TerminalPicture::Update(int originRow, int originColumn, bool full) 
   };
   const bool all = full || !haveShown_;
   for (int r = 0; r < kRows; ++r) {
+    if (!all && !(rowsBuilt_ & (1u << r))) continue;  // as shown already
     for (int c = 0; c < kColumns; ++c) {
       const int i = r * kColumns + c;
       const TermCell& n = next_[i];
@@ -249,7 +264,10 @@ std::string TerminalPicture::Update(int originRow, int originColumn, bool full) 
   } else {
     out += "\x1b[?25l";
   }
-  shown_ = next_;
+  for (int r = 0; r < kRows; ++r)
+    if (all || (rowsBuilt_ & (1u << r)))
+      std::copy(next_.begin() + r * kColumns, next_.begin() + (r + 1) * kColumns, shown_.begin() + r * kColumns);
+  rowsBuilt_ = 0;
   haveShown_ = true;
   return out;
 }

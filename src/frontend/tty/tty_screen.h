@@ -68,6 +68,9 @@ class TerminalPicture {
   std::array<int, 8> canonical_{};
   int countedCellHeight_ = 0;
   uint64_t graphicsSeen_ = 0;  // the machine's graphics generation when last looked at
+  std::array<uint64_t, kRows> rowSeen_{};  // each text row's generation when last built
+  int builtRows_ = 0;                      // the text rows of the mode last built
+  uint32_t rowsBuilt_ = 0;                 // the rows built since the last update, row r as bit r
 };
 
 }  // namespace tty

@@ -1,0 +1,12 @@
+// The descriptor of the window system's connection, for waiting on it in poll().
+#pragma once
+
+#include <SDL.h>
+
+namespace window {
+
+// The X connection's socket of `window`; -1 on another window system (the caller then
+// waits in SDL's own event wait).
+int DisplayConnectionFd(SDL_Window* window);
+
+}  // namespace window
