@@ -325,4 +325,12 @@ void Beeper::Pull(int16_t* out, int count, int sampleRate) {
   s.devicePosition += static_cast<double>(count) / sampleRate;
 }
 
+void Beeper::Detach(double now) {
+  std::lock_guard lock(impl_->mutex);
+  State& s = impl_->s;
+  if (!s.device) return;
+  s.device = false;
+  s.clockOffset = now - s.devicePosition;
+}
+
 }  // namespace platform

@@ -84,6 +84,9 @@ class Beeper {
   // the sample count is the queue's clock.  Buffers of up to about 1024 samples keep the
   // refill well ahead of the device.
   void Pull(int16_t* out, int count, int sampleRate);
+  // The device stopped pulling (it was closed): the machine clock `now` carries the queue
+  // on from the samples the device took.  The next Pull attaches a device again.
+  void Detach(double now);
 
  private:
   struct Impl;

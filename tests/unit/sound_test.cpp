@@ -255,6 +255,26 @@ TEST(Synth, DevicePullConsumesTheQueueBySampleCount) {
   EXPECT_EQ(b.QueueLength(0.6 + 1.0 - played + 0.01), 0);
 }
 
+// A device closed in silence and opened again: the machine clock carries the queue on at
+// once, and the next device starts with the next sound from its beginning.
+TEST(Synth, DetachedDeviceHandsTheQueueToTheMachineClock) {
+  Beeper b;
+  b.PlayMusic("MBMLT120L4O3AB", 0);  // 0.5 s each
+  std::vector<int16_t> chunk(kRate / 4);
+  b.Pull(chunk.data(), kRate / 4, kRate);  // a quarter of a second heard at machine time 0
+  b.Detach(3.0);
+  EXPECT_EQ(b.QueueLength(3.0), 1);
+  EXPECT_EQ(b.QueueLength(3.3), 0);  // B began at 3.25, not when a stall is noticed
+  EXPECT_NEAR(b.QueueEndTime(), 3.75, 1e-9);
+  EXPECT_NEAR(b.SoundEndTime(), 3.75, 1e-9);
+  b.PlayMusic("C", 5.0);
+  EXPECT_EQ(b.QueueLength(5.0), 0);  // C sounds now
+  std::vector<int16_t> heard(kRate / 4);
+  b.Pull(heard.data(), kRate / 4, kRate);  // a new device
+  EXPECT_NEAR(MeasuredHz(heard, kRate), 261.63, 2.6);
+  EXPECT_GT(Peak(heard, 0, 200), 0);  // from the start of the note
+}
+
 TEST(Synth, DeviceRefilledAtServicePointsPlaysATuneWithoutGaps) {
   SoundMachine tm;
   PlayTune(2);

@@ -36,6 +36,8 @@ constexpr double kPumpInterval = 0.005;
 constexpr double kQuietPumpInterval = 0.1;
 // How long after a key "while the user types" lasts.
 constexpr double kTypingSpan = 2.0;
+// Seconds of silence after which the audio device is closed until the next sound.
+constexpr double kAudioRestAfter = 3.0;
 // Room left for the window's title bar and borders when choosing the scale.
 constexpr int kDecorationAllowance = 48;
 
@@ -130,7 +132,13 @@ bool SdlHost::Open(std::string& error) {
 
 void SdlHost::StartAudio(platform::Machine& machine) {
   machine.beeper().SetLogging(false);  // the device plays the queue; nothing renders the log
+  audioFeed.beeper = &machine.beeper();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: silence
+  audioUp_ = true;
+  OpenAudio();
+}
+
+void SdlHost::OpenAudio() {
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;
   want.format = AUDIO_S16SYS;
@@ -138,15 +146,31 @@ void SdlHost::StartAudio(platform::Machine& machine) {
   want.samples = 1024;
   want.callback = FillAudio;
   want.userdata = &audioFeed;
-  audioFeed.beeper = &machine.beeper();
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (audio_ == 0) return;
+  if (audio_ == 0) {
+    audioUp_ = false;  // no device after all: silence, as without audio
+    return;
+  }
   audioFeed.rate = have.freq;
   SDL_PauseAudioDevice(audio_, 0);
 }
 
+void SdlHost::RestAudio(platform::Machine& machine, double now) {
+  // A device playing silence still wakes its thread for every buffer: after a few seconds
+  // of silence it is closed, and opened again as soon as something is to be heard.
+  if (!audioUp_) return;
+  const double soundEnd = machine.beeper().SoundEndTime();
+  if (audio_ != 0 && now > soundEnd + kAudioRestAfter) {
+    SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+    machine.beeper().Detach(now);
+  } else if (audio_ == 0 && soundEnd > now) {
+    OpenAudio();
+  }
+}
+
 void SdlHost::DrainAudio(platform::Machine& machine, double limit) {
-  if (audio_ == 0 || closed_) return;
+  if (!audioUp_ || closed_) return;
   double until = std::min(machine.beeper().SoundEndTime(), Now() + limit);
   try {
     while (Now() < until) {
@@ -529,6 +553,7 @@ void SdlHost::Service(platform::Machine& machine) {
     SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
     pointerHidden_ = hide;
   }
+  RestAudio(machine, now);
   if (window_) Present(machine);
 }
 

@@ -47,6 +47,9 @@ class SdlHost : public platform::Host {
   void HandleText(platform::Machine& machine, const char* utf8);
   void Present(platform::Machine& machine);
   void Pump(double now);  // SDL_PumpEvents
+  void OpenAudio();
+  // Closes the audio device after a while of silence; opens it again for the next sound.
+  void RestAudio(platform::Machine& machine, double now);
   // Copies the picture, scaled, to the window: what changed in frame_ against shown_ within
   // the bands (`bandHeight` picture rows each, band b as bit b) composed again, or all of
   // it with the letterbox when `full`.
@@ -59,7 +62,8 @@ class SdlHost : public platform::Host {
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* source_ = nullptr;  // frame_ as a surface, for scaled blits
-  SDL_AudioDeviceID audio_ = 0;
+  SDL_AudioDeviceID audio_ = 0;  // 0 while resting in silence, or without audio
+  bool audioUp_ = false;         // the audio subsystem and a device are there
   bool videoUp_ = false;
   bool closed_ = false;
   uint64_t origin_ = 0;
