@@ -17,4 +17,16 @@ int DisplayConnectionFd(SDL_Window* window) {
   return -1;
 }
 
+bool DisplayHasQueuedEvents(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(KORVA_HAVE_XLIB)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+    return XEventsQueued(info.info.x11.display, QueuedAlready) > 0;
+#else
+  (void)window;
+#endif
+  return true;
+}
+
 }  // namespace window

@@ -9,4 +9,8 @@ namespace window {
 // waits in SDL's own event wait).
 int DisplayConnectionFd(SDL_Window* window);
 
+// Whether events already read from the connection wait in Xlib's queue (no I/O): such
+// events do not make the connection readable.  True when that cannot be known.
+bool DisplayHasQueuedEvents(SDL_Window* window);
+
 }  // namespace window

@@ -33,7 +33,7 @@ constexpr uint32_t kCommitEnterMs = 50;
 // user types (an input method's text does not come through the display's connection) and
 // otherwise (everything else wakes the wait on the display's connection).
 constexpr double kPumpInterval = 0.005;
-constexpr double kQuietPumpInterval = 0.1;
+constexpr double kQuietPumpInterval = 0.5;
 // How long after a key "while the user types" lasts.
 constexpr double kTypingSpan = 2.0;
 // Seconds of silence after which the audio device is closed until the next sound.
@@ -212,7 +212,8 @@ void SdlHost::SleepUntil(double deadline) {
     return;
   }
   // Events that Xlib read meanwhile (while drawing) do not wake poll(): taken first.
-  if (pumpDue_) Pump(now);
+  if (pumpDue_ && DisplayHasQueuedEvents(window_)) Pump(now);
+  pumpDue_ = false;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   // While the user types, an input method's text comes on its own connection: look often.
   if (now - lastTyped_ < kTypingSpan) wake = std::min(wake, lastPump_ + kPumpInterval);
@@ -223,13 +224,13 @@ void SdlHost::SleepUntil(double deadline) {
   timeout.tv_nsec = static_cast<long>((wait - std::floor(wait)) * 1e9);
   struct pollfd fd = {displayFd_, POLLIN, 0};
   int ready = ppoll(&fd, 1, &timeout, nullptr);
-  if (ready != 0) pumpDue_ = true;  // the display spoke, or a signal came (SDL turns it into a quit)
+  if (ready != 0) displayReady_ = true;  // the display spoke, or a signal came (SDL makes it a quit)
 }
 
 void SdlHost::Pump(double now) {
   SDL_PumpEvents();
   lastPump_ = now;
-  pumpDue_ = false;
+  pumpDue_ = displayReady_ = false;
 }
 
 void SdlHost::UpdateRefreshRate() {
@@ -543,7 +544,7 @@ void SdlHost::Service(platform::Machine& machine) {
   double now = Now();
   const bool typing = now - lastTyped_ < kTypingSpan;
   if (displayFd_ < 0 ? now - lastPump_ >= kPumpInterval
-                     : pumpDue_ || now - lastPump_ >= (typing ? kPumpInterval : kQuietPumpInterval))
+                     : displayReady_ || now - lastPump_ >= (typing ? kPumpInterval : kQuietPumpInterval))
     Pump(now);
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(machine, e);

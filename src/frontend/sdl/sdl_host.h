@@ -70,7 +70,8 @@ class SdlHost : public platform::Host {
   double tickSeconds_ = 0;
   double lastPump_ = -1;
   int displayFd_ = -1;       // the X connection, waited on in poll(); -1 elsewhere
-  bool pumpDue_ = false;     // events may be waiting in Xlib's queue or on the connection
+  bool pumpDue_ = false;       // events may wait in Xlib's queue (it read while drawing)
+  bool displayReady_ = false;  // the wait saw the connection speak (or a signal)
   double lastTyped_ = -1e9;  // the last key or input method event
 
   std::vector<uint32_t> frame_;  // the picture composed last, unscaled
