@@ -5,26 +5,28 @@
 
 namespace window {
 
-int DisplayConnectionFd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+// The window's X display, or null on another window system.
+Display* XDisplayOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
-    return ConnectionNumber(info.info.x11.display);
-#else
-  (void)window;
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+  return nullptr;
+}
+}  // namespace
+#endif
+
+int DisplayConnectionFd([[maybe_unused]] SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (Display* display = XDisplayOf(window)) return ConnectionNumber(display);
 #endif
   return -1;
 }
 
-bool DisplayHasQueuedEvents(SDL_Window* window) {
+bool DisplayHasQueuedEvents([[maybe_unused]] SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11) && defined(KORVA_HAVE_XLIB)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
-    return XEventsQueued(info.info.x11.display, QueuedAlready) > 0;
-#else
-  (void)window;
+  if (Display* display = XDisplayOf(window)) return XEventsQueued(display, QueuedAlready) > 0;
 #endif
   return true;
 }
