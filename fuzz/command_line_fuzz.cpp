@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_host.h"
+#include "fuzz_support.h"
 #include "console/console.h"
 #include "frame/globals.h"
 #include "frame/main_program.h"

@@ -14,17 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "kvq/kvq.h"
 #include "quiz/quiz_format.h"
 
 namespace {
-
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    abort();
-  }
-}
 
 int LineCount(const std::string& text) {
   int lines = 1;

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "frame/globals.h"
 #include "frame/main_program.h"
 #include "platform/host.h"
@@ -30,32 +31,6 @@
 #include "stats/rankings.h"
 
 namespace {
-
-// A virtual clock, and a user who presses Enter every tenth of a second, so no screen
-// waits for ever (and the keyboard can still be flushed).
-class FuzzHost : public platform::Host {
- public:
-  double Now() override { return now; }
-  void SleepUntil(double deadline) override {
-    if (deadline > now) now = deadline;
-  }
-  platform::WallClock WallTime() override { return {}; }
-  void Service(platform::Machine& machine) override {
-    if (now >= lastKey + 0.1) {
-      machine.PushKey("\r");
-      lastKey = now;
-    }
-  }
-  double now = 0;
-  double lastKey = 0;
-};
-
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    abort();
-  }
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -82,26 +57,10 @@ void CheckImage(std::string_view bytes, const std::string& image) {
   Require(again == image, "encoding the decoded tables gives the image");
 }
 
-// A scratch directory, in memory where the machine has /dev/shm (a save fsyncs), removed
-// when the fuzzer ends.
-struct ScratchDirectory {
-  ScratchDirectory() {
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                           : std::filesystem::temp_directory_path();
-    path = (base / "korva-fuzz-XXXXXX").string();
-    if (mkdtemp(path.data()) == nullptr) abort();
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzHost host;
+  static FuzzHost host(0.1);  // Enter every tenth of a second
   static platform::Machine machine(host);
   static const ScratchDirectory directory;
   static const std::string path = directory.path + "/KORVA.PLD";

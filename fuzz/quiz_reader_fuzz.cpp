@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "fuzz_host.h"
+#include "fuzz_support.h"
 #include "frame/globals.h"
 #include "frame/locate.h"
 #include "frame/main_program.h"
@@ -28,13 +28,6 @@
 #include "quiz/quiz_data.h"
 
 namespace {
-
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    abort();
-  }
-}
 
 bool Showable(const char* text, size_t length) {
   std::string copy(text, length);
@@ -89,26 +82,12 @@ void PlayDraws(const uint8_t* data, size_t size) {
   }
 }
 
-// The working directory of the program, removed when the fuzzer ends.  (Give the fuzzer
-// absolute paths: the relative ones would be taken from here.)
-struct ScratchDirectory {
-  ScratchDirectory() {
-    path = (std::filesystem::temp_directory_path() / "korva-fuzz-XXXXXX").string();
-    if (mkdtemp(path.data()) == nullptr || chdir(path.c_str()) != 0) abort();
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzHost host;
   static platform::Machine machine(host);
-  static const ScratchDirectory directory;  // the working directory from here on
+  static const ScratchDirectory directory(true);  // the working directory from here on
 
   FILE* out = std::fopen("QDATA.KVQ", "wb");
   if (out == nullptr) abort();

@@ -15,18 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "frontend/headless/script.h"
 
 namespace {
 
 using sim::Step;
-
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    abort();
-  }
-}
 
 std::string Number(double value) {
   char buffer[64];

@@ -1,0 +1,65 @@
+// What the fuzz targets share: the host they run the program on, the check that stops a
+// run at a broken property, and a scratch directory.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+// A virtual clock that jumps to every deadline; no picture.  With `enterEvery` > 0 a user
+// presses Enter that often, so no screen waits for ever (and the keyboard can still be
+// flushed); otherwise there is no input.
+class FuzzHost : public platform::Host {
+ public:
+  explicit FuzzHost(double enterEvery = 0) : enterEvery_(enterEvery) {}
+  double Now() override { return now; }
+  void SleepUntil(double deadline) override {
+    if (deadline > now) now = deadline;
+  }
+  platform::WallClock WallTime() override { return {}; }
+  void Service(platform::Machine& machine) override {
+    if (enterEvery_ > 0 && now >= lastEnter_ + enterEvery_) {
+      machine.PushKey("\r");
+      lastEnter_ = now;
+    }
+  }
+  double now = 0;
+
+ private:
+  double enterEvery_;
+  double lastEnter_ = 0;
+};
+
+// Ends the run as a finding when a property does not hold.
+inline void Require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "broken: %s\n", what);
+    abort();
+  }
+}
+
+// A scratch directory, in memory where the machine has /dev/shm (a save fsyncs), removed
+// when the fuzzer ends.  With `enter` it becomes the working directory (give the fuzzer
+// absolute paths then: relative ones would be taken from here).
+struct ScratchDirectory {
+  explicit ScratchDirectory(bool enter = false) {
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                           : std::filesystem::temp_directory_path();
+    path = (base / "korva-fuzz-XXXXXX").string();
+    if (mkdtemp(path.data()) == nullptr || (enter && chdir(path.c_str()) != 0)) abort();
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  std::string path;
+};
