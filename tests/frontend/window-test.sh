@@ -3,7 +3,8 @@
 # 1600 x 1000 desktop; the window, captured from the X server and unscaled, equals the
 # picture korva-sim composes of the same screen, pixel for pixel: first the question about
 # the player data file, answered "y", then the main menu (any phase of its cursor arrow).
-# F12's screenshot equals it too.  Menu item 6 ends the program with status 0, and so does
+# F12's screenshot equals it too.  Resized, the window shows the picture at the largest
+# whole multiple that fits, centred.  Menu item 6 ends the program with status 0, and so does
 # closing the window.
 #
 #   tests/frontend/window-test.sh KORVA KORVA_SIM KVQ XPOKE FRAME_COMPARE
@@ -123,5 +124,11 @@ wait_exit "$pid" "menu item 6"
 pid=$!
 read -r window width height < <("$xpoke" wait KORVA 20) || fail "no window titled KORVA"
 wait_picture "the main menu" "$work"/ref/menu-*.png
+# Resized, the picture stays whole: the largest whole multiple that fits, centred.  (The
+# window keeps its place, and xwd captures only what is on the screen: both sizes fit.)
+"$xpoke" resize KORVA 1000 700
+wait_picture "the main menu at 1 x in a 1000 x 700 window" "$work"/ref/menu-*.png
+"$xpoke" resize KORVA 1400 880
+wait_picture "the main menu at 2 x in a 1400 x 880 window" "$work"/ref/menu-*.png
 "$xpoke" close KORVA
 wait_exit "$pid" "closing the window"

@@ -5,6 +5,7 @@
 //   xpoke keys NAME KEY...      presses and releases each key (X keysym names: Return,
 //                               Down, F12, y, ...) in the window
 //   xpoke close NAME            asks the window to close, as its close button does
+//   xpoke resize NAME W H       resizes the window, as dragging its border does
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -64,7 +65,7 @@ void SendKey(Display* d, Window w, const char* keyName) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: xpoke wait|keys|close NAME ...\n");
+    std::fprintf(stderr, "usage: xpoke wait|keys|close|resize NAME ...\n");
     return 2;
   }
   Display* d = XOpenDisplay(nullptr);
@@ -108,6 +109,9 @@ int main(int argc, char** argv) {
     e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+  } else if (command == "resize" && argc == 5) {
+    XResizeWindow(d, w, static_cast<unsigned>(std::atoi(argv[3])), static_cast<unsigned>(std::atoi(argv[4])));
     XFlush(d);
   } else {
     std::fprintf(stderr, "xpoke: unknown command %s\n", command.c_str());
