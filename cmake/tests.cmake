@@ -9,6 +9,13 @@ target_link_libraries(korva_tests PRIVATE korva_tty)  # the terminal front end's
 target_compile_definitions(korva_tests PRIVATE KORVA_QUIZ_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/quiz")
 gtest_discover_tests(korva_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 
+# The window's input decoding needs an X server: one test that runs it under Xvfb.
+add_executable(korva_window_input_test tests/frontend/window_input_test.cpp)
+target_link_libraries(korva_window_input_test PRIVATE korva_sdl GTest::gtest GTest::gtest_main)
+add_test(NAME frontend.window_input
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/frontend/window-input-test.sh $<TARGET_FILE:korva_window_input_test>)
+set_tests_properties(frontend.window_input PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
 # Scenarios: korva-sim scripts with their expected screens (tests/scenarios/*.sim).
 file(GLOB SCENARIOS CONFIGURE_DEPENDS tests/scenarios/*.sim)
 foreach(scenario ${SCENARIOS})
