@@ -47,3 +47,4 @@ add_test(NAME frontend.terminal
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/frontend/terminal-test.sh $<TARGET_FILE:korva-tty>
           $<TARGET_FILE:kvq>)
 set_tests_properties(frontend.window frontend.terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+set_tests_properties(frontend.window PROPERTIES RESOURCE_LOCK xvfb)  # see frontend.window_input
