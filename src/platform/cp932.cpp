@@ -54,6 +54,10 @@ char32_t NextUtf8(std::string_view s, size_t& pos) {
     c = (c << 6) | (b & 0x3F);
     ++pos;
   }
+  // An overlong form (such as C0 AF for "/"), a surrogate or a code past U+10FFFF is not a
+  // character: it must not turn into one.
+  static constexpr char32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
+  if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
   return c;
 }
 

@@ -112,6 +112,8 @@ TEST_F(CommandTail, PathsArriveWholeAndSwitchesAsTheyStand) {
       {{"a|b<c>d;e,f\tg"}, {"a|b<c>d;e,f\tg"}},
       // CP932 cannot hold "é": the host's bytes go as they are.
       {{"データ/café \"1\".kvq", "/s0"}, {"データ/café \"1\".kvq", S + "s0"}},
+      // An overlong "/" is not a separator: the bytes go as they are, not as "a/b.kvq".
+      {{"a\xc0\xaf" "b.kvq"}, {"a\xc0\xaf" "b.kvq"}},
   };
   for (const Case& c : cases) {
     std::string tail = CommandTailFromArguments(c.arguments);

@@ -105,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a broken character", {"\xe3\x81y"}, {Key("y")}},
         Case{"a cut-off character", {"\xe3\x81"}, {}},
         Case{"an encoded surrogate", {"\xed\xa0\x80z"}, {Key("z")}},
+        Case{"overlong forms of /, A and あ", {"\xc0\xaf\xe0\x81\x81\xf0\x83\x81\x82q"}, {Key("q")}},
         // SGR mouse reports: 16 driver units per row, relative to the row seen before.
         Case{"press, drag down two rows, release",
              {"\x1b[<0;10;5M", "\x1b[<32;10;7M", "\x1b[<0;10;7m"},

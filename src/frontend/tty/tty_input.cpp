@@ -168,8 +168,7 @@ bool InputDecoder::DecodeOne(std::vector<InputEvent>& out, bool final) {
   size_t pos = 0;
   char32_t c = platform::NextUtf8(std::string_view(pending_).substr(0, length), pos);
   pending_.erase(0, length);
-  static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c < 0xA0) return true;
+  if (c < 0xA0 || c == 0xFFFD) return true;  // C1 controls, and what is not a character
   std::string key = platform::EncodeChar(c);
   if (!key.empty()) Key(std::move(key), out);  // characters CP932 cannot hold are dropped
   return true;
