@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/selector.h"
 #include "frame/main_program.h"
 #include "frontend/headless/headless_host.h"
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 3;
   std::vector<double> walls, cpus;
   for (int r = 0; r < runs; ++r) {
-    sim::HeadlessHost host(platform::WallClock{}, /*realTime=*/true);
+    headless::HeadlessHost host(platform::WallClock{}, /*realTime=*/true);
     platform::Machine machine(host);
     platform::SetMachine(&machine);
     ResetProgram();

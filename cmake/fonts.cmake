@@ -22,7 +22,7 @@ foreach(_font KORVA_FONT_HALF KORVA_FONT_FULL KORVA_FONT_EXTRA)
 endforeach()
 
 add_executable(korva-fontconv tools/fontconv/fontconv.cpp src/platform/cp932.cpp)
-target_include_directories(korva-fontconv PRIVATE src)
+target_include_directories(korva-fontconv PRIVATE ${KORVA_ROOTS}/machine)
 target_link_libraries(korva-fontconv PRIVATE ZLIB::ZLIB)
 
 set(_korva_font_out ${CMAKE_CURRENT_BINARY_DIR}/generated/platform/font_data.cpp)

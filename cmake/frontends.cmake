@@ -1,7 +1,17 @@
+# The front ends.  Each sees the machine's front-end face, its own folders and the
+# program's entry (frame/main_program.h), never the program's headers.
+
+# What the window and the terminal share: running the program, the wall clock.
+file(GLOB COMMON_SOURCES CONFIGURE_DEPENDS src/frontend/common/*.cpp)
+add_library(korva_frontend_common STATIC ${COMMON_SOURCES})
+target_include_directories(korva_frontend_common PUBLIC ${KORVA_ROOTS}/frontend)
+target_link_libraries(korva_frontend_common PUBLIC korva_program)
+
 # The headless front end: korva-sim.
 file(GLOB HEADLESS_SOURCES CONFIGURE_DEPENDS src/frontend/headless/*.cpp)
 list(FILTER HEADLESS_SOURCES EXCLUDE REGEX ".*/sim_main\\.cpp$")
 add_library(korva_headless STATIC ${HEADLESS_SOURCES})
+target_include_directories(korva_headless PUBLIC ${KORVA_ROOTS}/frontend)
 target_link_libraries(korva_headless PUBLIC korva_program)
 add_executable(korva-sim src/frontend/headless/sim_main.cpp)
 target_link_libraries(korva-sim PRIVATE korva_headless)
@@ -10,7 +20,7 @@ target_link_libraries(korva-sim PRIVATE korva_headless)
 file(GLOB TTY_SOURCES CONFIGURE_DEPENDS src/frontend/tty/*.cpp)
 list(FILTER TTY_SOURCES EXCLUDE REGEX ".*/tty_main\\.cpp$")
 add_library(korva_tty STATIC ${TTY_SOURCES})
-target_link_libraries(korva_tty PUBLIC korva_program)
+target_link_libraries(korva_tty PUBLIC korva_frontend_common)
 add_executable(korva-tty src/frontend/tty/tty_main.cpp)
 target_link_libraries(korva-tty PRIVATE korva_tty)
 
@@ -18,7 +28,7 @@ target_link_libraries(korva-tty PRIVATE korva_tty)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 file(GLOB SDL_SOURCES CONFIGURE_DEPENDS src/frontend/sdl/*.cpp)
 add_library(korva_sdl STATIC ${SDL_SOURCES})
-target_link_libraries(korva_sdl PUBLIC korva_tty PkgConfig::SDL2)
+target_link_libraries(korva_sdl PUBLIC korva_frontend_common PkgConfig::SDL2)
 # Xlib (which SDL's X11 support brings along) tells whether events wait in its queue.
 pkg_check_modules(X11 IMPORTED_TARGET x11)
 if(X11_FOUND)
@@ -26,7 +36,7 @@ if(X11_FOUND)
   target_compile_definitions(korva_sdl PRIVATE KORVA_HAVE_XLIB=1)
 endif()
 add_executable(korva src/frontend/main_korva.cpp)
-target_link_libraries(korva PRIVATE korva_sdl)
+target_link_libraries(korva PRIVATE korva_sdl korva_tty)
 
 # Tools of the front-end tests: a frame comparer and an X client that plays the user.
 add_executable(frame_compare tests/frontend/frame_compare.cpp)

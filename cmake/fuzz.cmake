@@ -23,7 +23,7 @@ if(KORVA_FUZZ)
     add_executable(${name}_fuzz fuzz/${name}_fuzz.cpp)
     target_compile_options(${name}_fuzz PRIVATE ${KORVA_FUZZ_FLAGS} -fsanitize=fuzzer)
     target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(${name}_fuzz PRIVATE ${ARGN})
+    target_link_libraries(${name}_fuzz PRIVATE ${ARGN} korva_program_internals)
     set_property(GLOBAL APPEND PROPERTY KORVA_FUZZ_TARGETS ${name}_fuzz)
   endfunction()
 

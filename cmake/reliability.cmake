@@ -2,7 +2,7 @@
 # docs/reliability.md).  The helpers are built with everything else; the quick variants run
 # with the tests under the label "reliability", the full runs by hand.
 add_executable(korva-save-driver tests/reliability/save_driver.cpp)
-target_link_libraries(korva-save-driver PRIVATE korva_headless)
+target_link_libraries(korva-save-driver PRIVATE korva_headless korva_program_internals)
 add_executable(korva-player-check tests/reliability/player_check.cpp)
 # Preloaded into korva-sim by korva-player-check --watch; never instrumented itself.
 add_library(korva_save_sync SHARED tests/reliability/save_sync.c)

@@ -3,6 +3,7 @@ include(GoogleTest)
 file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
 add_executable(korva_tests ${TEST_SOURCES})
 target_include_directories(korva_tests PRIVATE tests)
+target_link_libraries(korva_tests PRIVATE korva_program_internals)  # the tests look inside the program
 target_link_libraries(korva_tests PRIVATE korva_headless GTest::gtest GTest::gtest_main)
 target_link_libraries(korva_tests PRIVATE korva_kvq)  # the quiz file tool's tests
 target_link_libraries(korva_tests PRIVATE korva_tty)  # the terminal front end's input and cells
@@ -31,3 +32,7 @@ endforeach()
 add_test(NAME data.bundled_quiz_is_clean
   COMMAND sh -c "out=$($<TARGET_FILE:kvq> check \"$1\" 2>&1); status=$?; printf '%s' \"$out\"; [ $status -eq 0 ] && [ -z \"$out\" ]"
           sh ${CMAKE_CURRENT_SOURCE_DIR}/data/quiz.tsv)
+
+# The layers' fence: no source includes or calls what its layer may not (tests/layers).
+add_test(NAME layers.fence COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/layers/check-layers.sh ${CMAKE_CURRENT_SOURCE_DIR})
+add_test(NAME layers.fence_names_wrong_includes COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/layers/check-layers-test.sh)

@@ -1,9 +1,5 @@
 # Tools for quiz authors.
 
-# The quiz data file's layout, shared by the program and kvq.
-add_library(korva_quizformat STATIC src/quiz/quiz_format.cpp)
-target_link_libraries(korva_quizformat PUBLIC korva_platform)
-
 # kvq: builds, checks and dumps quiz data files (docs/quiz-format.md).
 add_library(korva_kvq STATIC tools/kvq/kvq.cpp)
 target_include_directories(korva_kvq PUBLIC tools)

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "console/console.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/globals.h"
 #include "frame/main_program.h"
 #include "frame/options.h"
 #include "platform/cp932.h"
 #include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/frontend_face.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const platform::ProgramExit&) {
       ended = true;
     }
-    Check(ended == machine.ScreenContains("パラメータが無効です。"));
+    Check(ended == platform::FrontEndFace(machine).ScreenContains("パラメータが無効です。"));
     Check(displayMode >= 0 && displayMode <= 2);
     bool known = quizPath.empty();
     for (const std::string& token : raw) {

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/frontend_face.h"
 
 // A virtual clock that jumps to every deadline; no picture.  With `enterEvery` > 0 a user
 // presses Enter that often, so no screen waits for ever (and the keyboard can still be
@@ -24,7 +24,7 @@ class FuzzHost : public platform::Host {
     if (deadline > now) now = deadline;
   }
   platform::WallClock WallTime() override { return {}; }
-  void Service(platform::Machine& machine) override {
+  void Service(platform::FrontEndFace& machine) override {
     if (enterEvery_ > 0 && now >= lastEnter_ + enterEvery_) {
       machine.PushKey("\r");
       lastEnter_ = now;

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "frame/main_program.h"
 #include "platform/host.h"
 #include "platform/machine.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "frame/locate.h"
 #include "frame/main_program.h"
 #include "kvq/kvq.h"

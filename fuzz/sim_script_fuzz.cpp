@@ -20,7 +20,7 @@
 
 namespace {
 
-using sim::Step;
+using headless::Step;
 
 std::string Number(double value) {
   char buffer[64];
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<Step> steps;
   std::string error;
-  if (!sim::ParseScript(script, steps, error)) {
+  if (!headless::ParseScript(script, steps, error)) {
     Require(WellFormedError(error, lines), "a refusal names line and column");
     return 0;
   }
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Write(steps, written);
   std::vector<Step> again;
   std::string againError;
-  if (!sim::ParseScript(written, again, againError)) {
+  if (!headless::ParseScript(written, again, againError)) {
     std::fprintf(stderr, "%s\n--- written as\n%s", againError.c_str(), written.c_str());
     Require(false, "the steps written out read again");
   }

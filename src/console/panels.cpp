@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/globals.h"
 #include "platform/cp932.h"
 
 const std::array<uint8_t, 8> panelTile = {0xAA, 0, 0, 0, 0x55, 0, 0, 0};
@@ -178,4 +178,15 @@ void TypePanelText(std::string_view text) {
     }
     WaitSeconds(0.05f);
   }
+}
+
+void ShowTitleBlock(int16_t column, int16_t row) {
+  MoveCursor(row + 1, column);
+  PutLine("    こ る ば    "_sj);
+  MoveCursor(row + 2, column);
+  PutText("  Version ");
+  PutText("1.12");
+  PutLine("  ");
+  MoveCursor(row + 4, column);
+  PutLine("    by  Ｍ堂    "_sj);
 }

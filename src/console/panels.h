@@ -36,3 +36,6 @@ void ShowMessageLine(std::string_view text);
 // The text's 2-byte characters typed one by one into the message panel from row 6,
 // column 25, 16 to a row; 1-byte characters are skipped.
 void TypePanelText(std::string_view text);
+// The three title lines of the title screen and the game screen, 16 cells wide, on rows
+// row+1, row+2 and row+4 from column.
+void ShowTitleBlock(int16_t column, int16_t row);

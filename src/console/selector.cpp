@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "console/console.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/globals.h"
 #include "platform/machine.h"
 
 int16_t elapsedHundredths = 0;

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "frame/globals.h"
+#include "foundation/globals.h"
+#include "foundation/fatal_error.h"
 #include "frame/options.h"
 #include "quiz/quiz_data.h"
 

@@ -1,10 +1,10 @@
 // The main routine: start-up in its order, then the main menu loop.
 #include "frame/main_program.h"
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "frame/locate.h"
 #include "frame/options.h"
 #include "frame/title.h"

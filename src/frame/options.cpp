@@ -1,11 +1,13 @@
-// Command line and options, and the fatal errors.
+// Command line and options.
 #include "frame/options.h"
 
 #include <string_view>
 
-#include "console/console.h"
 #include "console/selector.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/fatal_error.h"
+#include "foundation/globals.h"
+#include "frame/main_program.h"
 #include "platform/cp932.h"
 #include "platform/host_paths.h"
 #include "sound/music.h"
@@ -80,38 +82,6 @@ std::string QuotedPath(std::string_view cp932) {
   return out;
 }
 
-const std::vector<std::string>& FatalLines(int16_t code) {
-  static const std::vector<std::string> none;
-  static const std::vector<std::string> notFound = {"データが見つかりません。"_sj};
-  static const std::vector<std::string> exhausted = {"クイズデータが尽きました。"_sj};
-  static const std::vector<std::string> notQuiz = {"指定のデータがクイズデータではありません。"_sj,
-                                                   "または、ファイルがクラッシュしています。"_sj};
-  static const std::vector<std::string> noPlayers = {"プレーヤーデータファイルが見つかりません。"_sj};
-  static const std::vector<std::string> usage = {
-      "パラメータが無効です。"_sj,
-      "",
-      "Usage: KORVA  [ pathname ]  [ /S0 /Ds /M ]",
-      "",
-      "pathname  クイズデータのあるパス名"_sj,
-      "          またはクイズデータファイル名（省略時は QDATA.KVQ）"_sj,
-      "",
-      "/S0       ゲーム中音を出さない（標準は出す）"_sj,
-      "/Ds       ディスプレイモードの変更（標準はアナログ）"_sj,
-      "          /DD  デジタルディスプレイに対応する"_sj,
-      "          /DM  モノクロディスプレイ（液晶等）に対応する"_sj,
-      "/M        マウスを使用する（マウスドライバが必要）"_sj,
-      "",
-  };
-  switch (code) {
-    case 1: return notFound;
-    case 2: return exhausted;
-    case 3: return notQuiz;
-    case 4: return noPlayers;
-    case 5: return usage;
-    default: return none;
-  }
-}
-
 }  // namespace
 
 std::string CommandTailFromArguments(const std::vector<std::string>& arguments) {
@@ -180,13 +150,6 @@ void ReadOptions() {
     SoundTest();
     EndProgram();
   }
-}
-
-void FatalError(int16_t code) {
-  ClearScreen();
-  for (const std::string& line : FatalLines(code)) PutLine(line);
-  Beep();
-  EndProgram();
 }
 
 void ResetOptions() { ResetCommandLine(); }

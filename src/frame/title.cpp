@@ -1,7 +1,7 @@
 // The title screen behind the main menu.
 #include "frame/title.h"
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
 #include "platform/cp932.h"
 
@@ -26,17 +26,6 @@ const std::vector<std::string>& MainMenuTexts() {
     return read;
   }();
   return texts;
-}
-
-void ShowTitleBlock(int16_t column, int16_t row) {
-  MoveCursor(row + 1, column);
-  PutLine("    こ る ば    "_sj);
-  MoveCursor(row + 2, column);
-  PutText("  Version ");
-  PutText("1.12");
-  PutLine("  ");
-  MoveCursor(row + 4, column);
-  PutLine("    by  Ｍ堂    "_sj);
 }
 
 void ShowTitleScreen() {

@@ -1,4 +1,5 @@
-// The title screen behind the main menu, and the title block it shares with the game screen.
+// The title screen behind the main menu (its title block is shared with the game screen:
+// ShowTitleBlock, console/panels.h).
 #pragma once
 
 #include <cstdint>
@@ -11,5 +12,3 @@ const std::vector<std::string>& MainMenuTexts();
 // Frame, title panel and menu panel drawn with the palette hidden, then the title block and
 // the six menu texts from column 33, rows 13-18.  The text colour is left as it was.
 void ShowTitleScreen();
-// The three title lines, 16 cells wide, on rows row+1, row+2 and row+4 from column.
-void ShowTitleBlock(int16_t column, int16_t row);

@@ -9,6 +9,6 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   int status = 0;
-  if (window::RunWindow(arguments, status)) return status;
+  if (sdl::RunWindow(arguments, status)) return status;
   return tty::RunTerminal("korva", arguments);
 }

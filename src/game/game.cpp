@@ -2,9 +2,9 @@
 // rule and chance effects, and the end of the game.
 #include "game/game.h"
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "game/game_over.h"
 #include "game/question_play.h"
 #include "game/roulette.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "players/player_file.h"
 #include "quiz/quiz_data.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "sound/music.h"
 #include "stats/rankings.h"

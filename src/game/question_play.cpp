@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "game/stage_clear.h"
 #include "platform/cp932.h"
 #include "stats/score_text.h"

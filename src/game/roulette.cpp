@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "game/stage_clear.h"
 #include "platform/cp932.h"
 #include "sound/music.h"

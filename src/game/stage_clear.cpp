@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "sound/music.h"
 #include "stats/score_text.h"

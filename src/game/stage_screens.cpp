@@ -4,10 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
-#include "frame/title.h"
 #include "platform/cp932.h"
 #include "sound/music.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "game/game.h"
 #include "quiz/deck.h"
 #include "quiz/quiz_data.h"

@@ -17,6 +17,7 @@
 // shows in the first two quarters.  docs/fonts.md describes the same rules.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/font.h"
 #include "platform/machine.h"
@@ -59,7 +60,7 @@ inline bool DrawsInk(const TextCell& cell) {
 
 }  // namespace
 
-uint64_t Machine::FrameStamp(double now) const {
+bool Machine::BlinkingTextOnScreen() const {
   // Whether blinking text is shown changes only with the text: looked for once per change.
   if (blinkScanGeneration_ != generation_) {
     blinkingShown_ = false;
@@ -71,7 +72,11 @@ uint64_t Machine::FrameStamp(double now) const {
         }
     blinkScanGeneration_ = generation_;
   }
-  bool blinking = blinkingShown_;
+  return blinkingShown_;
+}
+
+uint64_t Machine::FrameStamp(double now) const {
+  bool blinking = BlinkingTextOnScreen();
   bool cursor = cursorVisible_ && cursorRow_ < textRows_;
   if (!blinking && !cursor) return generation_;
   // Count the visible changes of the blink clock up to `now`: blinking text changes twice a
@@ -81,6 +86,26 @@ uint64_t Machine::FrameStamp(double now) const {
   if (blinking) changes += c.cycle * 2 + (c.quarter >= 3 ? 1 : 0);
   if (cursor) changes += c.cycle * 2 + (c.quarter >= 2 ? 1 : 0);
   return generation_ + (static_cast<uint64_t>(changes) << 40);
+}
+
+double Machine::NextPictureChange(double now) const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  const bool blinking = BlinkingTextOnScreen();
+  const bool cursor = cursorVisible_ && cursorRow_ < textRows_;
+  if ((!blinking && !cursor) || !(std::fabs(now / kBlinkQuarter) < 0x1p50)) return kNever;
+  // Blinking text hides at the start of the last quarter, the cursor at the start of the
+  // third; both show again at the start of a cycle.
+  const BlinkClock c = BlinkAt(now);
+  int64_t quarters = c.cycle * 4 + c.quarter;
+  int quarter = c.quarter;
+  do {
+    ++quarters;
+    quarter = (quarter + 1) % 4;
+  } while (!(quarter == 0 || (blinking && quarter == 3) || (cursor && quarter == 2)));
+  // The boundary as the blink clock reads it: not a hair before it.
+  double at = static_cast<double>(quarters) * kBlinkQuarter;
+  while (std::floor(at / kBlinkQuarter) < static_cast<double>(quarters)) at = std::nextafter(at, kNever);
+  return at;
 }
 
 // One band of picture rows: text row `r` over the graphics below it, and the cursor when

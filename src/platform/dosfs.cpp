@@ -243,10 +243,34 @@ bool FindNext(TransferArea&) { return false; }
 
 // ---- RecordFile ---------------------------------------------------------------------------
 
+namespace {
+
+// The system's file table: every record file open now, in the order of opening.
+std::vector<const RecordFile*>& FileTable() {
+  static std::vector<const RecordFile*> table;
+  return table;
+}
+uint64_t openings = 0;
+
+void Unlist(const RecordFile* file) {
+  auto& table = FileTable();
+  table.erase(std::remove(table.begin(), table.end(), file), table.end());
+}
+
+void Relist(const RecordFile* from, const RecordFile* to) {
+  for (const RecordFile*& entry : FileTable())
+    if (entry == from) entry = to;
+}
+
+}  // namespace
+
+std::vector<const RecordFile*> OpenRecordFiles() { return FileTable(); }
+
 RecordFile::~RecordFile() { Close(); }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : fd_(other.fd_), size_(other.size_), recordSize_(other.recordSize_) {
+    : fd_(other.fd_), size_(other.size_), recordSize_(other.recordSize_), opening_(other.opening_) {
+  if (fd_ >= 0) Relist(&other, this);
   other.fd_ = -1;
   other.size_ = 0;
 }
@@ -257,6 +281,8 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     fd_ = other.fd_;
     size_ = other.size_;
     recordSize_ = other.recordSize_;
+    opening_ = other.opening_;
+    if (fd_ >= 0) Relist(&other, this);
     other.fd_ = -1;
     other.size_ = 0;
   }
@@ -279,11 +305,16 @@ bool RecordFile::Open(const std::string& dosPath, int32_t recordSize) {
   fd_ = fd;
   size_ = st.st_size;
   recordSize_ = recordSize;
+  opening_ = ++openings;
+  FileTable().push_back(this);
   return true;
 }
 
 void RecordFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    ::close(fd_);
+    Unlist(this);
+  }
   fd_ = -1;
   size_ = 0;
 }

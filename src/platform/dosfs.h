@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -84,6 +85,9 @@ class RecordFile {
   bool IsOpen() const { return fd_ >= 0; }
 
   int64_t Size() const { return size_; }  // bytes, taken when opened
+  int32_t recordSize() const { return recordSize_; }
+  // Tells one opening from every other of the run (the same object opened again included).
+  uint64_t opening() const { return opening_; }
   // Records holding at least one byte of the file (a cut last record counts).
   int32_t RecordCount() const;
 
@@ -96,6 +100,11 @@ class RecordFile {
   int fd_ = -1;
   int64_t size_ = 0;
   int32_t recordSize_ = 256;
+  uint64_t opening_ = 0;
 };
+
+// The record files open now, in the order they were opened, as the system's file table
+// lists them: for a front end that looks at what the program reads (korva-sim's answers).
+std::vector<const RecordFile*> OpenRecordFiles();
 
 }  // namespace platform

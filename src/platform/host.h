@@ -8,7 +8,7 @@
 
 namespace platform {
 
-class Machine;
+class FrontEndFace;
 
 // A moment of the local wall clock, whole seconds.
 struct WallClock {
@@ -32,9 +32,9 @@ class Host {
   virtual WallClock WallTime() = 0;
 
   // One service step: read pending input events into the machine (keys, mouse) and present
-  // the composed frame when machine.FrameGeneration() moved on since the last presentation.
+  // the composed frame when machine.FrameStamp() moved on since the last presentation.
   // Called at every safe point: each wait slice, each keyboard poll.
-  virtual void Service(Machine& machine) = 0;
+  virtual void Service(FrontEndFace& machine) = 0;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/cp932.h"
+#include "platform/frontend_face.h"
 
 namespace platform {
 
@@ -26,7 +27,8 @@ Machine::Machine(Host& host) : host_(host), pixels_(kWidth * kHeight, 0) {
 // ---- Time and service ---------------------------------------------------------------
 
 void Machine::Service() {
-  host_.Service(*this);
+  FrontEndFace face(*this);
+  host_.Service(face);
   if (musicEnabled_ && musicHandler_ && !inMusicHandler_) {
     inMusicHandler_ = true;
     // The handler refills the queue; it may disable itself.
@@ -290,23 +292,24 @@ std::string Machine::PollKey() {
 
 int Machine::MouseDriver(int ax, int& bx, int& cx, int& dx) {
   switch (ax) {
-    case 0:  // reset
+    case kMouseReset:
       if (!mouse_.present) return 0;
+      mouse_.requested = true;
       mouse_.minY = 0;
       mouse_.maxY = kHeight - 1;
       mouse_.y = kHeight / 2;
       mouse_.pressedSinceQuery = false;
       bx = 2;
       return -1;
-    case 3:  // position and buttons
+    case kMouseState:
       bx = mouse_.leftDown ? 1 : 0;
       cx = 0;
       dx = mouse_.y;
       return ax;
-    case 4:  // set position
+    case kMouseSetPosition:
       mouse_.y = std::clamp(dx, mouse_.minY, mouse_.maxY);
       return ax;
-    case 5: {  // button press information: AX bit 0 = left button held
+    case kMousePressInfo: {  // AX bit 0 = left button held
       int state = mouse_.leftDown ? 1 : 0;
       bx = mouse_.pressedSinceQuery ? 1 : 0;
       mouse_.pressedSinceQuery = false;
@@ -314,8 +317,8 @@ int Machine::MouseDriver(int ax, int& bx, int& cx, int& dx) {
       dx = mouse_.y;
       return state;
     }
-    case 8:  // vertical range
-    case 17:
+    case kMouseVerticalRange:
+    case kMouseVerticalRangeAlt:
       mouse_.minY = std::min(cx, dx);
       mouse_.maxY = std::max(cx, dx);
       mouse_.y = std::clamp(mouse_.y, mouse_.minY, mouse_.maxY);

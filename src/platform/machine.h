@@ -17,6 +17,7 @@
 
 #include "platform/beeper.h"
 #include "platform/host.h"
+#include "platform/mouse_functions.h"
 
 namespace platform {
 
@@ -46,24 +47,42 @@ extern const std::array<uint32_t, 8> kTextColours;
 // Emulated mouse driver (software interrupt 0x33).  Vertical position in driver units.
 struct MouseState {
   bool present = true;     // whether a driver answers the reset function
+  bool requested = false;  // the program reset the driver and it answered: it uses the mouse
   int y = 0;               // vertical position
   int minY = 0, maxY = 399;
   bool leftDown = false;   // current state of the left button
   bool pressedSinceQuery = false;  // a press happened since the last press-information call
 };
 
+// What a frame showed when it was composed, so that composing it again redoes only the
+// bands of text rows that changed.
+struct ComposeMemo {
+  bool valid = false;
+  uint64_t rows[kMaxTextRows] = {};
+  uint64_t graphics = 0;
+  int textRows = 0;
+  bool blinkShown = false;
+  bool cursorShown = false;
+  int cursorRow = 0, cursorColumn = 0;
+};
+
+class FrontEndFace;
+
+// The machine as the program sees it: its devices.  What a front end needs (composing the
+// picture, feeding input, pulling audio) is its own face, FrontEndFace (frontend_face.h).
 class Machine {
  public:
   explicit Machine(Host& host);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  Host& host() { return host_; }
   Beeper& beeper() { return beeper_; }
   const Beeper& beeper() const { return beeper_; }
 
   // ---- Time and service ----------------------------------------------------------
   double Now() { return host_.Now(); }
+  // The local wall clock (date and time of day), from the front end's clock.
+  WallClock WallTime() { return host_.WallTime(); }
   // One safe point: the host reads events and presents; the music queue handler runs.
   void Service();
   // Sleeps (serviced) until Now() >= deadline, or until a key is waiting at or after
@@ -90,16 +109,8 @@ class Machine {
   void WriteText(std::string_view cp932);
   // Moves the cursor to column 1 of the next row, scrolling at the last row.
   void NewLine();
-  const TextCell& Cell(int row, int column) const { return text_[row][column]; }
-  // The text screen as UTF-8, one line per row, trailing blanks removed.
-  std::string ScreenText() const;
-  // Does the text (UTF-8) appear on one row of the screen?
-  bool ScreenContains(std::string_view utf8) const;
-  // The same for a text already in CP932 bytes (cheaper when asked again and again).
-  bool ScreenContainsBytes(std::string_view cp932) const;
 
   // ---- Graphics plane and palette ------------------------------------------------
-  uint8_t Pixel(int x, int y) const { return pixels_[y * kWidth + x]; }
   void SetPixel(int x, int y, uint8_t colour);  // clipped
   void ClearGraphics();
   void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour);
@@ -117,20 +128,34 @@ class Machine {
   // I/O port write; the analog palette ports 0x6A (mode), 0xA8 (entry), 0xAA (green),
   // 0xAC (red), 0xAE (blue) are decoded, others ignored.
   void OutPort(int port, int value);
-  // The 0xRRGGBB colour in which graphics colour `entry` shows now.
-  uint32_t PaletteColour(int entry) const;
 
   // ---- Keyboard ------------------------------------------------------------------
-  void PushKey(std::string key);           // front ends: one key, 1 or 2 bytes
   // Next key or empty.  Services the machine; repeated polls with nothing pending and no
   // wait between them idle briefly (a few milliseconds), so polling loops do not spin.
   std::string PollKey();
-  bool KeyPending() const { return !keys_.empty(); }
 
   // ---- Mouse ---------------------------------------------------------------------
-  MouseState& mouse() { return mouse_; }
-  // Driver call: AX = function; BX, CX, DX as registers in and out.  Returns AX.
+  // Driver call: AX = function (MouseFunction); BX, CX, DX as registers in and out.
+  // Returns AX.
   int MouseDriver(int ax, int& bx, int& cx, int& dx);
+
+ private:
+  friend class FrontEndFace;
+
+  // ---- What the front end's face reads and feeds (FrontEndFace) -------------------
+  const TextCell& Cell(int row, int column) const { return text_[row][column]; }
+  // The text screen as UTF-8, one line per row, trailing blanks removed.
+  std::string ScreenText() const;
+  // Does the text (UTF-8) appear on one row of the screen?
+  bool ScreenContains(std::string_view utf8) const;
+  // The same for a text already in CP932 bytes (cheaper when asked again and again).
+  bool ScreenContainsBytes(std::string_view cp932) const;
+  uint8_t Pixel(int x, int y) const { return pixels_[y * kWidth + x]; }
+  // The 0xRRGGBB colour in which graphics colour `entry` shows now.
+  uint32_t PaletteColour(int entry) const;
+  void PushKey(std::string key);           // front ends: one key, 1 or 2 bytes
+  bool KeyPending() const { return !keys_.empty(); }
+  MouseState& mouse() { return mouse_; }
   void MoveMouse(int dy);                 // front ends: relative vertical motion
   void SetMouseButton(bool down);         // front ends: left button
 
@@ -148,23 +173,16 @@ class Machine {
   void Compose(uint32_t* rgba, double now) const;
   std::vector<uint32_t> Compose(double now) const;
 
-  // What a frame showed when it was composed, so that composing it again redoes only the
-  // bands of text rows that changed.
-  struct ComposeMemo {
-    bool valid = false;
-    uint64_t rows[kMaxTextRows] = {};
-    uint64_t graphics = 0;
-    int textRows = 0;
-    bool blinkShown = false;
-    bool cursorShown = false;
-    int cursorRow = 0, cursorColumn = 0;
-  };
   // Brings `rgba`, a frame composed earlier by this call with `memo` (or any frame when
   // `memo` is new), up to the picture at `now`.  Returns the text rows whose bands of
   // 400 / textRows() picture rows were composed again, row r as bit r.
   uint32_t ComposeChanges(uint32_t* rgba, double now, ComposeMemo& memo) const;
+  // The first moment after `now` at which the picture changes with nothing drawn (the
+  // blink clock of blinking text and of the cursor); infinity when it does not depend on
+  // the time.
+  double NextPictureChange(double now) const;
 
- private:
+  bool BlinkingTextOnScreen() const;  // a blinking cell draws something
   void Touch() { ++generation_; }  // the cursor: its position or whether it shows
   void TouchRow(int row) { rowChange_[row] = ++generation_; }
   void TouchText() {

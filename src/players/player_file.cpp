@@ -6,10 +6,10 @@
 #include <cstring>
 #include <optional>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
-#include "frame/globals.h"
-#include "frame/options.h"
+#include "foundation/globals.h"
+#include "foundation/fatal_error.h"
 #include "platform/cp932.h"
 #include "platform/dosfs.h"
 #include "platform/host_paths.h"

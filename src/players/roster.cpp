@@ -2,10 +2,10 @@
 // deletion.  All of them work on the player sub-screen of DrawSubScreen.
 #include "players/roster.h"
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "sound/music.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "console/console.h"
-#include "frame/options.h"
+#include "foundation/console.h"
+#include "foundation/fatal_error.h"
 
 namespace {
 

@@ -25,20 +25,13 @@ bool OpenQuizFile(const std::string& dosPath);
 // Records the open file holds, a cut last record counted.
 int32_t QuizRecordCount();
 
-// Reads the genre records into genreTable.  The file is trusted as far as it goes: a
-// genre's questions are cut to the records that exist (a negative count, or a first record
-// outside the file, gives no questions).
+// Reads the genre records into genreTable, each placed in the file by PlaceGenreQuestions.
 void LoadGenreTable();
 
 // Reads 256 bytes of record `record` (1-based) of the open quiz data file.  Bytes beyond the
 // end of the file read as blanks.  A read error of the system ends the program with
 // FatalError 3.
 void ReadQuizRecord(int32_t record, std::array<uint8_t, 256>& bytes);
-
-// A stored text made safe to show: every byte that does not begin a whole character of the
-// text (a control byte, a byte CP932 does not use, a lead byte without its trail byte) reads
-// as a single-byte blank.  Texts a quiz file should hold are left as they are.
-void BlankBrokenCharacters(char* text, size_t length);
 
 // Closes the file and clears the table and the random source (program restarted in-process).
 void ResetQuizData();

@@ -58,6 +58,35 @@ void EncodeQuestionRecord(const QuestionRecord& record, uint8_t* bytes) {
   PutText(record.choiceTexts, bytes + kQuestionTextBytes);
 }
 
+void PlaceGenreQuestions(GenreRecord& genre, int32_t records) {
+  // questions firstRecord .. firstRecord + count - 1, kept inside the file
+  int32_t firstRecord = static_cast<int32_t>(genre.baseRecord) + 1;
+  int32_t count = std::max<int32_t>(genre.questionCount, 0);
+  if (firstRecord < 1 || firstRecord > records || firstRecord > INT16_MAX) {
+    count = 0;
+  } else {
+    count = std::min(count, records - firstRecord + 1);
+  }
+  genre.baseRecord = static_cast<int16_t>(std::clamp<int32_t>(firstRecord, INT16_MIN, INT16_MAX));
+  genre.questionCount = static_cast<int16_t>(count);
+}
+
+void BlankBrokenCharacters(char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    auto b = static_cast<uint8_t>(text[i]);
+    if (platform::IsLeadByte(b)) {
+      if (i + 1 < length && platform::IsTrailByte(static_cast<uint8_t>(text[i + 1]))) {
+        ++i;
+      } else {
+        text[i] = ' ';
+      }
+      continue;
+    }
+    bool shown = (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
+    if (!shown) text[i] = ' ';
+  }
+}
+
 std::string UnscrambleText(const std::string& text) {
   std::string result(text);
   for (char& c : result) c = static_cast<char>(static_cast<uint8_t>(c) ^ scrambleMask);

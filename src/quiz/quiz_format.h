@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,17 @@ void DecodeGenreRecord(const uint8_t* bytes, GenreRecord& record);  // 42 bytes
 void EncodeGenreRecord(const GenreRecord& record, uint8_t* bytes);  // 42 bytes
 void DecodeQuestionRecord(const uint8_t* bytes, QuestionRecord& record);  // 256 bytes
 void EncodeQuestionRecord(const QuestionRecord& record, uint8_t* bytes);  // 256 bytes
+
+// Turns a genre record's baseRecord into the number of its first question record and cuts
+// its questionCount to the records that exist in a file of `records` records.  The file is
+// trusted as far as it goes: a negative count, or a first record outside the file, gives no
+// questions.
+void PlaceGenreQuestions(GenreRecord& genre, int32_t records);
+
+// A stored text made safe to show: every byte that does not begin a whole character of the
+// text (a control byte, a byte CP932 does not use, a lead byte without its trail byte) reads
+// as a single-byte blank.  Texts a quiz file should hold are left as they are.
+void BlankBrokenCharacters(char* text, size_t length);
 
 // The text with every byte XOR-ed with scrambleMask; the same length in bytes.  Its own
 // inverse, so it scrambles as well.

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "console/console.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/globals.h"
 #include "platform/machine.h"
 
 std::string tuneText(256, ' ');

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "players/roster.h"
 #include "stats/score_text.h"

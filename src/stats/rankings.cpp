@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "stats/personal_data.h"
 #include "stats/score_text.h"

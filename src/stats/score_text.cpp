@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/console.h"
+#include "foundation/console.h"
 
 // The shown number of points (score x 100) right-aligned in 12 characters; the rightmost
 // `width` of them.  The multiplication is 32-bit and wraps as the machine's did.

@@ -12,7 +12,7 @@
 
 #include "frontend/sdl/sdl_host.h"
 #include "platform/cp932.h"
-#include "platform/machine.h"
+#include "platform/frontend_face.h"
 
 namespace {
 
@@ -22,10 +22,12 @@ class WindowInputTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(host.Open(error)) << error;
     machine = std::make_unique<platform::Machine>(host);
+    face = std::make_unique<platform::FrontEndFace>(*machine);
     platform::SetMachine(machine.get());
   }
   void TearDown() override {
     platform::SetMachine(nullptr);
+    face.reset();
     machine.reset();
     host.Close();
   }
@@ -52,15 +54,16 @@ class WindowInputTest : public ::testing::Test {
   }
   // Every key the machine received, in CP932; the window's events are read on the way.
   std::vector<std::string> Keys() {
-    host.Service(*machine);
+    host.Service(*face);
     std::vector<std::string> keys;
-    while (machine->KeyPending()) keys.push_back(machine->PollKey());
+    while (face->KeyPending()) keys.push_back(machine->PollKey());
     return keys;
   }
   static std::string Sj(const char* utf8) { return platform::Utf8ToCp932(utf8); }
 
-  window::SdlHost host;
-  std::unique_ptr<platform::Machine> machine;
+  sdl::SdlHost host;
+  std::unique_ptr<platform::Machine> machine;     // the program's side: it reads the keys
+  std::unique_ptr<platform::FrontEndFace> face;  // the window's side: it feeds them
 };
 
 TEST_F(WindowInputTest, KeysArriveAsTheProgramExpectsThem) {
@@ -104,7 +107,7 @@ TEST_F(WindowInputTest, HotKeysAreTheWindowsOwn) {
 }
 
 TEST_F(WindowInputTest, VerticalMotionAndTheLeftButtonDriveTheMouse) {
-  int before = machine->mouse().y;
+  int before = face->mouse().y;
   SDL_Event motion{};
   motion.type = SDL_MOUSEMOTION;
   motion.motion.yrel = 40;  // window points: two per picture pixel at 2 x
@@ -114,8 +117,8 @@ TEST_F(WindowInputTest, VerticalMotionAndTheLeftButtonDriveTheMouse) {
   press.button.button = SDL_BUTTON_LEFT;
   SDL_PushEvent(&press);
   Keys();
-  EXPECT_EQ(machine->mouse().y - before, 20);  // the 1280 x 800 window of a 1600 x 1000 screen
-  EXPECT_TRUE(machine->mouse().leftDown);
+  EXPECT_EQ(face->mouse().y - before, 20);  // the 1280 x 800 window of a 1600 x 1000 screen
+  EXPECT_TRUE(face->mouse().leftDown);
 }
 
 }  // namespace

@@ -20,12 +20,12 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/globals.h"
 #include "frame/main_program.h"
 #include "frontend/headless/headless_host.h"
 #include "platform/cp932.h"
-#include "platform/machine.h"
+#include "platform/frontend_face.h"
 #include "players/player_file.h"
 
 namespace {
@@ -100,7 +100,7 @@ bool Save(const std::string& kind, bool b) {
 // The screen, where a failed save says why (the last text row after a game, the message
 // line of the player screens).
 void ReportScreen() {
-  std::string screen = platform::TheMachine().ScreenText();
+  std::string screen = platform::FrontEndFace(platform::TheMachine()).ScreenText();
   std::fprintf(stderr, "--- screen ---\n%s", screen.c_str());
 }
 
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   if (kind != "init" && what != "a" && what != "b" && what != "loop") return Usage();
   long count = argc > 4 ? std::strtol(argv[4], nullptr, 10) : 0;
 
-  sim::HeadlessHost host(platform::WallClock{}, false);
+  headless::HeadlessHost host(platform::WallClock{}, false);
   host.maxTime = 600;  // virtual seconds: a wait for a key that never comes ends the run
   platform::Machine machine(host);
   platform::SetMachine(&machine);
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     }
   } catch (const platform::ProgramExit&) {
     outcome = "ended";
-  } catch (const sim::Stop&) {
+  } catch (const headless::Stop&) {
     outcome = "waited";
   }
   std::fprintf(stderr, "korva-save-driver: %s\n", outcome);

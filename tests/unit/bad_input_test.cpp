@@ -39,7 +39,7 @@ const std::vector<std::string> kQuit = {kDown, kDown, kDown, kDown, kDown, "\r"}
 class User {
  public:
   explicit User(TestMachine& tm) : tm_(tm) {
-    tm.host.onService = [this](platform::Machine& m) { React(m); };
+    tm.host.onService = [this](platform::FrontEndFace& m) { React(m); };
   }
   ~User() { tm_.host.onService = nullptr; }
 
@@ -66,7 +66,7 @@ class User {
     double t = tm_.host.now;
     for (const std::string& key : keys) tm_.TypeAt(t += 0.1, key);
   }
-  void React(platform::Machine& m) {
+  void React(platform::FrontEndFace& m) {
     // The screen is looked at again only when something changed on it or keys were typed.
     bool typed = tm_.host.pending.empty() != idle_;
     idle_ = tm_.host.pending.empty();
@@ -637,15 +637,15 @@ TEST(BadScript, RefusedWithLineAndColumn) {
       {"WHEN \"a\" " + nested + " END", "1:901: WHEN and REPEAT nest at most 100 deep"},
   };
   for (const auto& c : cases) {
-    std::vector<sim::Step> steps;
+    std::vector<headless::Step> steps;
     std::string error;
-    EXPECT_FALSE(sim::ParseScript(c.script, steps, error)) << c.script;
+    EXPECT_FALSE(headless::ParseScript(c.script, steps, error)) << c.script;
     EXPECT_EQ(error, c.error) << c.script.substr(0, 40);
   }
   // A hundred levels are fine.
-  std::vector<sim::Step> steps;
+  std::vector<headless::Step> steps;
   std::string error;
-  EXPECT_TRUE(sim::ParseScript(nested.substr(9, nested.size() - 13), steps, error)) << error;
+  EXPECT_TRUE(headless::ParseScript(nested.substr(9, nested.size() - 13), steps, error)) << error;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ int LitCount(const uint8_t* glyph, int bytes) {
 
 class ComposeTest : public ::testing::Test {
  protected:
-  uint32_t At(double now, int x, int y) { return m.Compose(now)[y * kWidth + x]; }
+  uint32_t At(double now, int x, int y) { return tm.face.Compose(now)[y * kWidth + x]; }
   void Write(int row, int column, uint8_t attr, const std::string& cp932) {
     m.SetCursor(row, column);
     m.SetAttribute(attr);
@@ -66,7 +66,7 @@ TEST_F(ComposeTest, GraphicsShowThroughThePalette) {
   m.OutPort(0xAA, 0x8);  // green
   m.OutPort(0xAC, 0xF);  // red
   m.OutPort(0xAE, 0x1);  // blue
-  auto frame = m.Compose(0);
+  auto frame = tm.face.Compose(0);
   EXPECT_EQ(frame[10 * kWidth + 10], 0xFFFF0000u);
   EXPECT_EQ(frame[10 * kWidth + 11], 0xFFFF8811u);
   EXPECT_EQ(frame[0], 0xFF000000u);
@@ -79,7 +79,7 @@ TEST_F(ComposeTest, LitPixelsAreOpaqueInTheTextColourOverAnyGraphics) {
     m.FillBox(0, 0, 639, 399, 7);
     m.SetDigitalPalette(7, 2);  // the palette changes the graphics, not the text
     Write(3, 10, static_cast<uint8_t>(colour), "A");
-    auto frame = m.Compose(0);
+    auto frame = tm.face.Compose(0);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 8; ++x)
         ASSERT_EQ(frame[(48 + y) * kWidth + 80 + x], HalfBit(a, x, y) ? Text(colour) : Text(2))
@@ -92,7 +92,7 @@ TEST_F(ComposeTest, ReverseVideoFillsTheCellAndLeavesTheStrokesTransparent) {
   Write(0, 0, 8 + 4, "A");       // red, reversed
   Write(0, 2, 8 + 6, " ");       // a reversed blank is a filled cell
   Write(0, 4, 7, " ");           // a plain blank draws nothing
-  auto frame = m.Compose(0);
+  auto frame = tm.face.Compose(0);
   const uint8_t* a = platform::HalfWidthGlyph('A');
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x) {
@@ -107,7 +107,7 @@ TEST_F(ComposeTest, TwentyRowCellsCarryTheGlyphAfterTwoBlankLines) {
   m.FillBox(0, 0, 639, 399, 1);
   Write(1, 0, 7, "A");
   Write(19, 0, 8 + 3, "A");  // reversed, in the last row
-  auto frame = m.Compose(0);
+  auto frame = tm.face.Compose(0);
   const uint8_t* a = platform::HalfWidthGlyph('A');
   std::string expected, reversed;
   for (int line = 0; line < 20; ++line)
@@ -126,7 +126,7 @@ TEST_F(ComposeTest, DoubleByteCharacterSpansItsTwoCells) {
   for (int rows : {25, 20}) {
     m.SetTextRows(rows);
     Write(2, 5, 6, "漢"_sj);
-    auto frame = m.Compose(0);
+    auto frame = tm.face.Compose(0);
     const int h = rows == 20 ? 20 : 16, top = rows == 20 ? 2 : 0;
     std::string expected;
     for (int y = 0; y < 16; ++y)
@@ -202,7 +202,7 @@ TEST_F(ComposeTest, BrokenAndUnknownCharactersShowABox) {
   Write(0, 10, 7, "\xF0\x40");     // a user-defined character
   Write(0, 20, 7, "漢"_sj);
   Write(0, 20, 7, "A");            // overwrites the lead: the trail is cut to a blank
-  auto frame = m.Compose(0);
+  auto frame = tm.face.Compose(0);
   EXPECT_EQ(CellPicture(frame, 0, 0, 8, 16, Text(7)), halfBox);
   EXPECT_EQ(CellPicture(frame, 32, 0, 16, 16, Text(7)), fullBox);
   EXPECT_EQ(CellPicture(frame, 80, 0, 16, 16, Text(7)), fullBox);
@@ -223,7 +223,7 @@ TEST_F(ComposeTest, BlinkingTextIsHiddenInTheLastQuarterOfItsCycle) {
   };
   for (Case c : {Case{0.0, true}, {0.8, true}, {1.25, true}, {1.3, false}, {1.69, false},
                  {1.71, true}, {2.6, true}, {3.2, false}}) {
-    auto frame = m.Compose(c.now);
+    auto frame = tm.face.Compose(c.now);
     EXPECT_EQ(frame[ly * kWidth + lx], c.shown ? Text(7) : Text(1)) << c.now;
     EXPECT_EQ(frame[5 * kWidth + 20], c.shown ? Text(7) : Text(1)) << c.now;
   }
@@ -231,22 +231,22 @@ TEST_F(ComposeTest, BlinkingTextIsHiddenInTheLastQuarterOfItsCycle) {
 
 TEST_F(ComposeTest, FrameStampMovesWithThePictureOnly) {
   Write(0, 0, 7, "A");
-  uint64_t still = m.FrameStamp(0);
-  EXPECT_EQ(m.FrameStamp(1.3), still);  // nothing blinks: time alone changes nothing
+  uint64_t still = tm.face.FrameStamp(0);
+  EXPECT_EQ(tm.face.FrameStamp(1.3), still);  // nothing blinks: time alone changes nothing
   Write(1, 0, 16 + 7, " ");             // a blinking blank shows nothing either
-  uint64_t withBlank = m.FrameStamp(0);
+  uint64_t withBlank = tm.face.FrameStamp(0);
   EXPECT_NE(withBlank, still);
-  EXPECT_EQ(m.FrameStamp(1.3), withBlank);
+  EXPECT_EQ(tm.face.FrameStamp(1.3), withBlank);
 
   Write(2, 0, 16 + 7, "B");
-  uint64_t shown = m.FrameStamp(0);
-  EXPECT_EQ(m.FrameStamp(1.2), shown);  // same phase
-  uint64_t hidden = m.FrameStamp(1.3);
+  uint64_t shown = tm.face.FrameStamp(0);
+  EXPECT_EQ(tm.face.FrameStamp(1.2), shown);  // same phase
+  uint64_t hidden = tm.face.FrameStamp(1.3);
   EXPECT_NE(hidden, shown);
-  EXPECT_NE(m.FrameStamp(1.8), hidden);
-  EXPECT_NE(m.FrameStamp(1.8), shown);
+  EXPECT_NE(tm.face.FrameStamp(1.8), hidden);
+  EXPECT_NE(tm.face.FrameStamp(1.8), shown);
   m.SetPixel(0, 0, 3);
-  EXPECT_NE(m.FrameStamp(1.3), hidden);
+  EXPECT_NE(tm.face.FrameStamp(1.3), hidden);
 }
 
 TEST_F(ComposeTest, VisibleCursorIsABlinkingUnderline) {
@@ -254,20 +254,20 @@ TEST_F(ComposeTest, VisibleCursorIsABlinkingUnderline) {
   Write(4, 10, 6, "");
   m.SetCursor(4, 10);
   auto lines = [&](double now, int y0) {
-    auto frame = m.Compose(now);
+    auto frame = tm.face.Compose(now);
     return CellPicture(frame, 80, y0, 8, 16, Text(6));
   };
   const std::string underline = std::string(14 * 8, '.') + std::string(16, '#');
   EXPECT_EQ(lines(0, 64), std::string(128, '.'));  // hidden cursor
-  uint64_t before = m.FrameStamp(0);
+  uint64_t before = tm.face.FrameStamp(0);
   m.SetCursorVisible(true);
-  EXPECT_NE(m.FrameStamp(0), before);
+  EXPECT_NE(tm.face.FrameStamp(0), before);
   m.SetAttribute(6);
   m.WriteText(" ");  // the cell under the cursor takes its colour
   m.SetCursor(4, 10);
   EXPECT_EQ(lines(0.1, 64), underline);
   EXPECT_EQ(lines(1.0, 64), std::string(128, '.'));  // off in the second half of the cycle
-  EXPECT_NE(m.FrameStamp(1.0), m.FrameStamp(0.1));
+  EXPECT_NE(tm.face.FrameStamp(1.0), tm.face.FrameStamp(0.1));
 
   m.SetTextRows(20);  // the underline sits under the glyph area: lines 16-17 of 20
   m.SetCursorVisible(true);
@@ -275,7 +275,7 @@ TEST_F(ComposeTest, VisibleCursorIsABlinkingUnderline) {
   m.SetCursor(4, 10);
   m.WriteText(" ");
   m.SetCursor(4, 10);
-  auto frame = m.Compose(0);
+  auto frame = tm.face.Compose(0);
   EXPECT_EQ(CellPicture(frame, 80, 80, 8, 20, Text(6)),
             std::string(16 * 8, '.') + std::string(16, '#') + std::string(16, '.'));
 }
@@ -288,7 +288,7 @@ TEST_F(ComposeTest, ComposingTheChangesGivesTheWholePicture) {
   Write(3, 0, 7, "\x83\x81\x83\x6a\x83\x85\x81\x5b");  // メニュー
   Write(9, 70, 16 + 6, "BLINK");
   std::vector<uint32_t> frame(platform::kWidth * platform::kHeight, 0);
-  platform::Machine::ComposeMemo memo;
+  platform::ComposeMemo memo;
   struct Step {
     const char* what;
     std::function<void()> change;
@@ -313,8 +313,8 @@ TEST_F(ComposeTest, ComposingTheChangesGivesTheWholePicture) {
   };
   for (const Step& step : steps) {
     step.change();
-    EXPECT_EQ(m.ComposeChanges(frame.data(), step.now, memo), step.rows) << step.what;
-    EXPECT_TRUE(frame == m.Compose(step.now)) << step.what;
+    EXPECT_EQ(tm.face.ComposeChanges(frame.data(), step.now, memo), step.rows) << step.what;
+    EXPECT_TRUE(frame == tm.face.Compose(step.now)) << step.what;
   }
 }
 
@@ -335,7 +335,7 @@ std::vector<uint32_t> ReadPng(const std::string& path, int& width, int& height) 
 TEST_F(ComposeTest, PngHoldsTheComposedFrame) {
   m.FillBox(100, 100, 300, 200, 5);
   Write(10, 10, 8 + 2, "漢字"_sj);
-  auto frame = m.Compose(0);
+  auto frame = tm.face.Compose(0);
   auto dir = std::filesystem::temp_directory_path() / ("korva-png-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string path = (dir / "frame.png").string();

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "platform/cp932.h"
 #include "test_machine.h"
 

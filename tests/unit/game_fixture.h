@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/globals.h"
 #include "frame/locate.h"
 #include "frame/main_program.h"
 #include "frame/options.h"
@@ -138,14 +138,14 @@ inline Answer Wrong(double delay = 0.5) { return {Answer::kWrong, delay}; }
 inline Answer TimeOut() { return {Answer::kTimeOut, 0}; }
 
 // Bytes of `count` cells from (row, column), 1-based.
-inline std::string Cells(const platform::Machine& m, int row, int column, int count) {
+inline std::string Cells(const platform::FrontEndFace& m, int row, int column, int count) {
   std::string s;
   for (int c = column - 1; c < column - 1 + count; ++c) s += static_cast<char>(m.Cell(row - 1, c).byte);
   return s;
 }
 
 // The countdown's cursor in the cursor cells of a choice row: 0 when none shows.
-inline int CursorRow(const platform::Machine& m) {
+inline int CursorRow(const platform::FrontEndFace& m) {
   for (int row = 12; row <= 16; ++row) {
     std::string c = Cells(m, row, 25, 4);
     if (!(m.Cell(row - 1, 24).attr & 8)) continue;
@@ -180,7 +180,7 @@ class Player {
   std::map<std::string, long> litPixels;   // watched text -> non-black pixels at first sight
 
   void Attach(TestMachine& tm) {
-    tm.host.onService = [this](platform::Machine& m) { Service(m); };
+    tm.host.onService = [this](platform::FrontEndFace& m) { Service(m); };
   }
 
  private:
@@ -200,8 +200,8 @@ class Player {
 
   bool Shows(const std::string& utf8) const { return screen_.find(utf8) != std::string::npos; }
 
-  void Service(platform::Machine& m) {
-    double now = m.host().Now();
+  void Service(platform::FrontEndFace& m) {
+    double now = m.Now();
     screen_ = m.ScreenText();
     for (const std::string& text : watched) {
       bool shown = Shows(text);
@@ -224,13 +224,13 @@ class Player {
     Question(m, now);
   }
 
-  static std::vector<std::string> Window(const platform::Machine& m) {
+  static std::vector<std::string> Window(const platform::FrontEndFace& m) {
     std::vector<std::string> items;
     for (int row = 12; row <= 16; ++row) items.push_back(Cells(m, row, 33, 16));
     return items;
   }
 
-  void Roulette(platform::Machine& m) {
+  void Roulette(platform::FrontEndFace& m) {
     bool chance = Shows("　　　チャンス　　　");
     if (chance && !inRoulette_) {
       inRoulette_ = true;
@@ -259,7 +259,7 @@ class Player {
   }
 
   // The player of slot 1, once the selector's cursor stands in front of the list.
-  void ChoosePlayer(platform::Machine& m) {
+  void ChoosePlayer(platform::FrontEndFace& m) {
     bool asked = m.textRows() == 25 && Shows("あなたの名前を選んで下さい。");
     if (!asked) {
       playerChosen_ = false;
@@ -270,7 +270,7 @@ class Player {
     playerChosen_ = true;
   }
 
-  void Genre(platform::Machine& m) {
+  void Genre(platform::FrontEndFace& m) {
     bool asked = Shows("ジャンルを選んで下さい");
     if (!asked) {
       genrePicked_ = false;
@@ -284,13 +284,13 @@ class Player {
     genrePicked_ = true;
   }
 
-  void Question(platform::Machine& m, double now) {
+  void Question(platform::FrontEndFace& m, double now) {
     if (Shows("ジャンルを選んで下さい")) return;
     int cursor = CursorRow(m);
     if (state_ == State::kIdle && cursor) {
       Answer a = answer(questions + 1);
       std::vector<std::string> keys;
-      if (a.kind != Answer::kTimeOut) keys = AnswerKeys(m, a.kind == Answer::kRight);
+      if (a.kind != Answer::kTimeOut) keys = headless::AnswerKeys(m, a.kind == Answer::kRight);
       if (a.kind != Answer::kTimeOut && keys.empty()) return;  // not a question
       ++questions;
       questionScreens.push_back(screen_);
@@ -378,7 +378,7 @@ class GameTest {
   std::string RankingRecordBytes(int entry) const { return Record(FileBytes(), entry + 10); }
   std::vector<std::string> Frequencies() const {
     std::vector<std::string> out;
-    for (const auto& e : tm.machine.beeper().Log()) out.push_back(std::to_string(static_cast<int>(e.frequency)));
+    for (const auto& e : tm.face.SoundLog()) out.push_back(std::to_string(static_cast<int>(e.frequency)));
     return out;
   }
 

@@ -46,7 +46,7 @@ TEST(Game, FailedFirstStageShowsTheClosingCommentAndRecordsTheGame) {
   EXPECT_TRUE(AllBlank(game.tm.Screen()));
   long lit = 0;
   for (int y = 0; y < platform::kHeight; ++y)
-    for (int x = 0; x < platform::kWidth; ++x) lit += game.tm.machine.Pixel(x, y) != 0;
+    for (int x = 0; x < platform::kWidth; ++x) lit += game.tm.face.Pixel(x, y) != 0;
   EXPECT_EQ(lit, 0);
 
   // The border marker walked to square 4, sounding two tones per step.

@@ -16,7 +16,7 @@ using platform::kHeight;
 using platform::kWidth;
 using Points = std::set<std::pair<int, int>>;
 
-Points PixelsOf(const platform::Machine& m, uint8_t colour) {
+Points PixelsOf(const platform::FrontEndFace& m, uint8_t colour) {
   Points points;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
@@ -24,7 +24,7 @@ Points PixelsOf(const platform::Machine& m, uint8_t colour) {
   return points;
 }
 
-int CountOf(const platform::Machine& m, uint8_t colour) {
+int CountOf(const platform::FrontEndFace& m, uint8_t colour) {
   int n = 0;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) n += m.Pixel(x, y) == colour;
@@ -56,7 +56,7 @@ TEST_F(GraphicsTest, LinesTakeTheNearestPixelsWithBothEndpoints) {
       m.ClearGraphics();
       if (reversed) m.DrawLine(c.x2, c.y2, c.x1, c.y1, 5);
       else m.DrawLine(c.x1, c.y1, c.x2, c.y2, 5);
-      EXPECT_EQ(PixelsOf(m, 5), c.expected)
+      EXPECT_EQ(PixelsOf(tm.face, 5), c.expected)
           << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ")"
           << (reversed ? " drawn backwards" : "");
     }
@@ -65,7 +65,7 @@ TEST_F(GraphicsTest, LinesTakeTheNearestPixelsWithBothEndpoints) {
 
 TEST_F(GraphicsTest, LongLinesHaveOnePixelPerStepAndStayOnTheTrueLine) {
   m.DrawLine(0, 0, 639, 399, 3);
-  Points lit = PixelsOf(m, 3);
+  Points lit = PixelsOf(tm.face, 3);
   EXPECT_EQ(lit.size(), 640u);
   EXPECT_TRUE(lit.count({0, 0}) && lit.count({639, 399}));
   for (auto [x, y] : lit) EXPECT_LE(std::abs(y - x * 399.0 / 639.0), 0.5) << x << "," << y;
@@ -73,19 +73,19 @@ TEST_F(GraphicsTest, LongLinesHaveOnePixelPerStepAndStayOnTheTrueLine) {
 
 TEST_F(GraphicsTest, LinesAreClippedToThePlane) {
   m.DrawLine(-100, -100, 100, 100, 2);  // the visible part starts at the corner
-  Points lit = PixelsOf(m, 2);
+  Points lit = PixelsOf(tm.face, 2);
   EXPECT_EQ(lit.size(), 101u);
   EXPECT_TRUE(lit.count({0, 0}) && lit.count({100, 100}));
 
   m.ClearGraphics();
   m.DrawLine(INT_MIN, 0, INT_MAX, 0, 4);  // a whole row, without walking the whole line
-  EXPECT_EQ(CountOf(m, 4), kWidth);
+  EXPECT_EQ(CountOf(tm.face, 4), kWidth);
 
   m.ClearGraphics();
-  uint64_t before = m.FrameStamp(0);
+  uint64_t before = tm.face.FrameStamp(0);
   m.DrawLine(-50, -10, 700, -1, 4);  // entirely above the plane
-  EXPECT_EQ(CountOf(m, 0), kWidth * kHeight);
-  EXPECT_EQ(m.FrameStamp(0), before);
+  EXPECT_EQ(CountOf(tm.face, 0), kWidth * kHeight);
+  EXPECT_EQ(tm.face.FrameStamp(0), before);
 }
 
 // ---- Boxes ------------------------------------------------------------------------------
@@ -96,7 +96,7 @@ TEST_F(GraphicsTest, BoxOutlineIsTheSameFromAnyCorner) {
   for (const auto& c : corners) {
     m.ClearGraphics();
     m.DrawBox(c[0], c[1], c[2], c[3], 6);
-    Points lit = PixelsOf(m, 6);
+    Points lit = PixelsOf(tm.face, 6);
     if (first.empty()) first = lit;
     EXPECT_EQ(lit, first);
   }
@@ -108,27 +108,27 @@ TEST_F(GraphicsTest, BoxOutlineIsTheSameFromAnyCorner) {
 
 TEST_F(GraphicsTest, BoxesAreClipped) {
   m.DrawBox(-10, -10, 20, 20, 6);  // only its right and bottom sides show
-  Points lit = PixelsOf(m, 6);
+  Points lit = PixelsOf(tm.face, 6);
   EXPECT_EQ(lit.size(), size_t{21 + 21 - 1});
   EXPECT_TRUE(lit.count({20, 0}) && lit.count({0, 20}) && lit.count({20, 20}));
 
   m.ClearGraphics();
   m.FillBox(600, 380, 1000, 1000, 1);
-  EXPECT_EQ(CountOf(m, 1), 40 * 20);
-  EXPECT_EQ(m.Pixel(639, 399), 1);
-  EXPECT_EQ(m.Pixel(599, 399), 0);
+  EXPECT_EQ(CountOf(tm.face, 1), 40 * 20);
+  EXPECT_EQ(tm.face.Pixel(639, 399), 1);
+  EXPECT_EQ(tm.face.Pixel(599, 399), 0);
 
   m.ClearGraphics();
   m.FillBox(30, 20, 10, 10, 7);  // corners in either order
-  EXPECT_EQ(CountOf(m, 7), 21 * 11);
+  EXPECT_EQ(CountOf(tm.face, 7), 21 * 11);
 
   m.ClearGraphics();
-  uint64_t before = m.FrameStamp(0);
+  uint64_t before = tm.face.FrameStamp(0);
   m.FillBox(-40, 0, -1, 399, 7);
-  EXPECT_EQ(CountOf(m, 7), 0);
-  EXPECT_EQ(m.FrameStamp(0), before);
+  EXPECT_EQ(CountOf(tm.face, 7), 0);
+  EXPECT_EQ(tm.face.FrameStamp(0), before);
   m.FillBox(0, 0, 0, 0, 7);
-  EXPECT_NE(m.FrameStamp(0), before);
+  EXPECT_NE(tm.face.FrameStamp(0), before);
 }
 
 // ---- Circles ----------------------------------------------------------------------------
@@ -139,7 +139,7 @@ TEST_F(GraphicsTest, CirclesAreRoundOnSquarePixels) {
     const int cx = 472, cy = 176;
     m.DrawCircle(cx, cy, radius, 6);
     const int r = static_cast<int>(std::floor(radius + 0.5));
-    Points lit = PixelsOf(m, 6);
+    Points lit = PixelsOf(tm.face, 6);
     for (auto p : {std::pair{cx + r, cy}, {cx - r, cy}, {cx, cy + r}, {cx, cy - r}})
       EXPECT_TRUE(lit.count(p)) << "radius " << radius << " axis point " << p.first;
     EXPECT_FALSE(lit.count({cx + r + 1, cy}));
@@ -156,15 +156,15 @@ TEST_F(GraphicsTest, CirclesAreRoundOnSquarePixels) {
 
 TEST_F(GraphicsTest, CircleEdgeCases) {
   m.DrawCircle(100, 100, 0, 5);  // a single dot
-  EXPECT_EQ(PixelsOf(m, 5), (Points{{100, 100}}));
+  EXPECT_EQ(PixelsOf(tm.face, 5), (Points{{100, 100}}));
 
   m.ClearGraphics();
   m.DrawCircle(100, 100, -3, 5);  // nothing
   m.DrawCircle(100, 100, std::nan(""), 5);
-  EXPECT_EQ(CountOf(m, 5), 0);
+  EXPECT_EQ(CountOf(tm.face, 5), 0);
 
   m.DrawCircle(0, 0, 10, 5);  // three quarters clipped away
-  Points lit = PixelsOf(m, 5);
+  Points lit = PixelsOf(tm.face, 5);
   EXPECT_TRUE(lit.count({10, 0}) && lit.count({0, 10}));
   for (auto [x, y] : lit) EXPECT_TRUE(x >= 0 && y >= 0);
 }
@@ -175,11 +175,11 @@ TEST_F(GraphicsTest, PaintRegionFillsUpToTheBorderOnly) {
   m.FillBox(0, 0, 639, 399, 3);
   m.DrawBox(100, 100, 200, 150, 6);
   m.PaintRegion(150, 120, 2, 6);
-  EXPECT_EQ(m.Pixel(101, 101), 2);
-  EXPECT_EQ(m.Pixel(199, 149), 2);
-  EXPECT_EQ(m.Pixel(100, 100), 6);  // border kept
-  EXPECT_EQ(m.Pixel(99, 120), 3);   // outside kept
-  EXPECT_EQ(CountOf(m, 2), 99 * 49);
+  EXPECT_EQ(tm.face.Pixel(101, 101), 2);
+  EXPECT_EQ(tm.face.Pixel(199, 149), 2);
+  EXPECT_EQ(tm.face.Pixel(100, 100), 6);  // border kept
+  EXPECT_EQ(tm.face.Pixel(99, 120), 3);   // outside kept
+  EXPECT_EQ(CountOf(tm.face, 2), 99 * 49);
 }
 
 TEST_F(GraphicsTest, PaintRegionIsFourConnected) {
@@ -187,8 +187,8 @@ TEST_F(GraphicsTest, PaintRegionIsFourConnected) {
   m.DrawBox(10, 10, 60, 60, 6);
   m.DrawLine(10, 10, 60, 60, 6);
   m.PaintRegion(50, 20, 2, 6);
-  EXPECT_EQ(m.Pixel(50, 20), 2);
-  EXPECT_EQ(m.Pixel(20, 50), 0);
+  EXPECT_EQ(tm.face.Pixel(50, 20), 2);
+  EXPECT_EQ(tm.face.Pixel(20, 50), 0);
 }
 
 TEST_F(GraphicsTest, PaintRegionInsideACircleStaysInside) {
@@ -197,11 +197,11 @@ TEST_F(GraphicsTest, PaintRegionInsideACircleStaysInside) {
   m.PaintRegion(472, 176, 4, 1);
   m.DrawCircle(472, 176, 81, 6);
   m.PaintRegion(472, 176, 2, 6);
-  EXPECT_EQ(m.Pixel(472, 176), 2);
-  EXPECT_EQ(m.Pixel(532, 236), 4);  // the shadow shows at the lower right
-  EXPECT_EQ(m.Pixel(472 + 90, 176), 0);
-  EXPECT_EQ(m.Pixel(472, 176 - 90), 0);
-  for (auto [x, y] : PixelsOf(m, 2)) EXPECT_LT(std::hypot(x - 472, y - 176), 81.0);
+  EXPECT_EQ(tm.face.Pixel(472, 176), 2);
+  EXPECT_EQ(tm.face.Pixel(532, 236), 4);  // the shadow shows at the lower right
+  EXPECT_EQ(tm.face.Pixel(472 + 90, 176), 0);
+  EXPECT_EQ(tm.face.Pixel(472, 176 - 90), 0);
+  for (auto [x, y] : PixelsOf(tm.face, 2)) EXPECT_LT(std::hypot(x - 472, y - 176), 81.0);
 }
 
 TEST_F(GraphicsTest, PaintRegionMatchesAPlainSearchOnAMaze) {
@@ -222,7 +222,7 @@ TEST_F(GraphicsTest, PaintRegionMatchesAPlainSearchOnAMaze) {
     ++reached;
     for (auto [nx, ny] : {std::pair{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}}) {
       if (nx < 0 || ny < 0 || nx >= kWidth || ny >= kHeight) continue;
-      if (seen[ny * kWidth + nx] || m.Pixel(nx, ny) == 6) continue;
+      if (seen[ny * kWidth + nx] || tm.face.Pixel(nx, ny) == 6) continue;
       seen[ny * kWidth + nx] = 1;
       queue.push_back({nx, ny});
     }
@@ -231,22 +231,22 @@ TEST_F(GraphicsTest, PaintRegionMatchesAPlainSearchOnAMaze) {
   m.PaintRegion(320, 200, 2, 6);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
-      ASSERT_EQ(m.Pixel(x, y) == 2, seen[y * kWidth + x] == 1) << x << "," << y;
+      ASSERT_EQ(tm.face.Pixel(x, y) == 2, seen[y * kWidth + x] == 1) << x << "," << y;
 }
 
 TEST_F(GraphicsTest, PaintRegionSeedsThatDoNothing) {
   m.DrawBox(10, 10, 20, 20, 6);
-  uint64_t before = m.FrameStamp(0);
+  uint64_t before = tm.face.FrameStamp(0);
   m.PaintRegion(10, 15, 2, 6);   // on the border
   m.PaintRegion(-1, 15, 2, 6);   // outside the plane
   m.PaintRegion(15, 400, 2, 6);
-  EXPECT_EQ(CountOf(m, 2), 0);
-  EXPECT_EQ(m.FrameStamp(0), before);
+  EXPECT_EQ(CountOf(tm.face, 2), 0);
+  EXPECT_EQ(tm.face.FrameStamp(0), before);
 }
 
 TEST_F(GraphicsTest, PaintRegionWithoutBorderFillsThePlane) {
   m.PaintRegion(0, 0, 5, 6);
-  EXPECT_EQ(CountOf(m, 5), kWidth * kHeight);
+  EXPECT_EQ(CountOf(tm.face, 5), kWidth * kHeight);
 }
 
 TEST_F(GraphicsTest, PaintAreaTilesAreAlignedToThePlane) {
@@ -273,9 +273,9 @@ TEST_F(GraphicsTest, PaintAreaTilesAreAlignedToThePlane) {
     m.PaintArea(30, 20, c.tile, 4);
     for (int y = 8; y < 40; ++y)
       for (int x = 14; x < 61; ++x)
-        ASSERT_EQ(m.Pixel(x, y), c.expected(x, y)) << x << "," << y;
-    EXPECT_EQ(m.Pixel(12, 20), 0);  // outside the border
-    EXPECT_EQ(m.Pixel(13, 20), 4);
+        ASSERT_EQ(tm.face.Pixel(x, y), c.expected(x, y)) << x << "," << y;
+    EXPECT_EQ(tm.face.Pixel(12, 20), 0);  // outside the border
+    EXPECT_EQ(tm.face.Pixel(13, 20), 4);
   }
 }
 
@@ -285,17 +285,17 @@ TEST_F(GraphicsTest, PaintAreaWithTheSeedOrBorderColourInTheTileEnds) {
   m.DrawBox(159, -1, 480, 304, 7);
   m.PaintArea(160, 0, {0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 0}, 7);
   m.DrawBox(159, -1, 480, 304, 0);
-  EXPECT_EQ(m.Pixel(160, 0), 7);
-  EXPECT_EQ(m.Pixel(161, 0), 0);
-  EXPECT_EQ(m.Pixel(160, 1), 0);
-  EXPECT_EQ(m.Pixel(478, 302), 7);
-  EXPECT_EQ(m.Pixel(159, 0), 0);
-  EXPECT_EQ(CountOf(m, 7), 160 * 152);
+  EXPECT_EQ(tm.face.Pixel(160, 0), 7);
+  EXPECT_EQ(tm.face.Pixel(161, 0), 0);
+  EXPECT_EQ(tm.face.Pixel(160, 1), 0);
+  EXPECT_EQ(tm.face.Pixel(478, 302), 7);
+  EXPECT_EQ(tm.face.Pixel(159, 0), 0);
+  EXPECT_EQ(CountOf(tm.face, 7), 160 * 152);
 
   // A tile of nothing but the seed colour, over the whole plane.
   m.ClearGraphics();
   m.PaintArea(5, 5, {0, 0, 0, 0, 0, 0, 0, 0}, 6);
-  EXPECT_EQ(CountOf(m, 0), kWidth * kHeight);
+  EXPECT_EQ(CountOf(tm.face, 0), kWidth * kHeight);
 }
 
 }  // namespace

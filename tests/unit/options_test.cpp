@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/globals.h"
+#include "foundation/fatal_error.h"
 #include "frame/options.h"
 #include "platform/cp932.h"
 #include "test_machine.h"
@@ -197,11 +198,11 @@ TEST(ReadOptions, MouseWithAndWithoutDriver) {
     EXPECT_EQ(tm.Run(ReadOptions), -1);
     EXPECT_EQ(mouseEnabled, -1);
     EXPECT_EQ(quizPath, "DATA\\QUIZ.DAT");
-    EXPECT_FALSE(tm.machine.ScreenContains("マウスが使用できません。"));
+    EXPECT_FALSE(tm.face.ScreenContains("マウスが使用できません。"));
   }
   {
     TestMachine tm;
-    tm.machine.mouse().present = false;
+    tm.face.InstallMouseDriver(false);
     MoveCursor(3, 1);
     SetCommandTail("-M");
     EXPECT_EQ(tm.Run(ReadOptions), -1);  // the program goes on
@@ -239,8 +240,8 @@ TEST(ReadOptions, UnknownOptionShowsUsageBeepsAndEnds) {
     EXPECT_FALSE(returned) << tail;
     for (int row = 1; row <= 13; ++row) EXPECT_EQ(tm.Row(row), kUsage[row - 1]) << tail << " row " << row;
     EXPECT_EQ(tm.Row(14), "") << tail;
-    ASSERT_EQ(tm.machine.beeper().Log().size(), 1u) << tail;
-    EXPECT_GT(tm.machine.beeper().Log()[0].frequency, 0) << tail;
+    ASSERT_EQ(tm.face.SoundLog().size(), 1u) << tail;
+    EXPECT_GT(tm.face.SoundLog()[0].frequency, 0) << tail;
   }
 }
 
@@ -286,8 +287,8 @@ TEST(FatalError, ClearsShowsTheMessageBeepsAndEnds) {
     for (int row = 1; row <= 25; ++row)
       expected += (row <= static_cast<int>(c.rows.size()) ? c.rows[row - 1] : "") + "\n";
     EXPECT_EQ(tm.Screen(), expected) << c.code;
-    EXPECT_EQ(tm.machine.Pixel(320, 200), 0) << c.code;
-    EXPECT_EQ(tm.machine.beeper().Log().size(), 1u) << c.code;
+    EXPECT_EQ(tm.face.Pixel(320, 200), 0) << c.code;
+    EXPECT_EQ(tm.face.SoundLog().size(), 1u) << c.code;
   }
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "test_machine.h"
 
@@ -15,7 +15,7 @@ namespace {
 // What a panel around text cells left..right x top..bottom looks like on a plane filled
 // with `background`; `inside(x, y)` gives the colour of its background at a pixel.
 template <typename Inside>
-void ExpectPanel(const platform::Machine& m, int left, int top, int right, int bottom, int background,
+void ExpectPanel(const platform::FrontEndFace& m, int left, int top, int right, int bottom, int background,
                  Inside inside, const char* what) {
   int mismatches = 0;
   for (int y = top - 16; y <= bottom + 16; ++y) {
@@ -49,17 +49,16 @@ TEST(DrawPanel, AnalogPanelOn25And20RowScreens) {
     TestMachine tm;
     FillBox(0, 0, 639, 399, 7);
     DrawPanel(33, 4, 16, 6, c.textRows);
-    auto& m = tm.machine;
     // The text cells are x 256-383; the outline runs 8 pixels outside them, the shadow 4
     // beyond the outline.
-    EXPECT_EQ(m.Pixel(256, c.top), 1);
-    EXPECT_EQ(m.Pixel(383, c.bottom), 1);
-    EXPECT_EQ(m.Pixel(248, c.top - 8), 6);
-    EXPECT_EQ(m.Pixel(391, c.bottom + 8), 6);
-    EXPECT_EQ(m.Pixel(395, c.bottom + 12), 0);
-    EXPECT_EQ(m.Pixel(396, c.bottom + 12), 7);
-    EXPECT_EQ(m.Pixel(395, c.bottom + 13), 7);
-    ExpectPanel(m, 256, c.top, 383, c.bottom, 7, [](int, int) { return 1; },
+    EXPECT_EQ(tm.face.Pixel(256, c.top), 1);
+    EXPECT_EQ(tm.face.Pixel(383, c.bottom), 1);
+    EXPECT_EQ(tm.face.Pixel(248, c.top - 8), 6);
+    EXPECT_EQ(tm.face.Pixel(391, c.bottom + 8), 6);
+    EXPECT_EQ(tm.face.Pixel(395, c.bottom + 12), 0);
+    EXPECT_EQ(tm.face.Pixel(396, c.bottom + 12), 7);
+    EXPECT_EQ(tm.face.Pixel(395, c.bottom + 13), 7);
+    ExpectPanel(tm.face, 256, c.top, 383, c.bottom, 7, [](int, int) { return 1; },
                 c.textRows == 20 ? "20 rows" : "25 rows");
   }
 }
@@ -69,7 +68,7 @@ TEST(DrawPanel, DigitalPanelIsACheckerboard) {
   displayMode = 0;
   FillBox(0, 0, 639, 399, 7);
   DrawPanel(33, 4, 16, 6, 25);
-  ExpectPanel(tm.machine, 256, 48, 383, 143, 7, [](int x, int y) { return (x + y) % 2 == 0 ? 1 : 0; },
+  ExpectPanel(tm.face, 256, 48, 383, 143, 7, [](int x, int y) { return (x + y) % 2 == 0 ? 1 : 0; },
               "digital");
 }
 
@@ -77,16 +76,14 @@ TEST(DrawFrame, AnalogFillsDigitalDots) {
   {
     TestMachine tm;
     DrawFrame(160, 0, 319, 351);
-    auto& m = tm.machine;
-    for (auto [x, y] : {std::pair{160, 0}, {479, 351}, {320, 200}}) EXPECT_EQ(m.Pixel(x, y), 7);
-    for (auto [x, y] : {std::pair{159, 0}, {480, 0}, {160, 352}}) EXPECT_EQ(m.Pixel(x, y), 0);
+    for (auto [x, y] : {std::pair{160, 0}, {479, 351}, {320, 200}}) EXPECT_EQ(tm.face.Pixel(x, y), 7);
+    for (auto [x, y] : {std::pair{159, 0}, {480, 0}, {160, 352}}) EXPECT_EQ(tm.face.Pixel(x, y), 0);
   }
   {
     TestMachine tm;
     displayMode = 0;
     FillBox(0, 0, 639, 399, 2);
     DrawFrame(100, 50, 99, 49);
-    auto& m = tm.machine;
     int wrong = 0;
     for (int y = 40; y <= 110; ++y) {
       for (int x = 90; x <= 210; ++x) {
@@ -94,8 +91,8 @@ TEST(DrawFrame, AnalogFillsDigitalDots) {
         if (x >= 100 && x <= 199 && y >= 50 && y <= 99) expected = (x % 2 == 0 && y % 2 == 0) ? 7 : 0;
         if ((x == 99 || x == 200) && y >= 49 && y <= 100) expected = 0;  // the border, removed
         if ((y == 49 || y == 100) && x >= 99 && x <= 200) expected = 0;
-        if (m.Pixel(x, y) != expected && ++wrong <= 5)
-          ADD_FAILURE() << "(" << x << ", " << y << ") is " << int(m.Pixel(x, y)) << ", expected " << expected;
+        if (tm.face.Pixel(x, y) != expected && ++wrong <= 5)
+          ADD_FAILURE() << "(" << x << ", " << y << ") is " << int(tm.face.Pixel(x, y)) << ", expected " << expected;
       }
     }
     EXPECT_EQ(wrong, 0);
@@ -124,9 +121,9 @@ TEST(ShowPalette, BlackThenThePaletteTable) {
     displayMode = c.mode;
     paletteTable = c.table;
     ShowPalette(1);
-    for (int e = 0; e < 8; ++e) EXPECT_EQ(tm.machine.PaletteColour(e), c.shown[e]) << c.mode << " entry " << e;
+    for (int e = 0; e < 8; ++e) EXPECT_EQ(tm.face.PaletteColour(e), c.shown[e]) << c.mode << " entry " << e;
     ShowPalette(0);
-    for (int e = 0; e < 8; ++e) EXPECT_EQ(tm.machine.PaletteColour(e), 0u) << c.mode << " entry " << e;
+    for (int e = 0; e < 8; ++e) EXPECT_EQ(tm.face.PaletteColour(e), 0u) << c.mode << " entry " << e;
   }
 }
 
@@ -168,14 +165,14 @@ TEST(DrawSubScreen, FramePanelsAndPalette) {
   auto& m = tm.machine;
   EXPECT_EQ(m.textRows(), 25);
   EXPECT_EQ(tm.Screen(), std::string(25, '\n'));
-  EXPECT_EQ(m.Pixel(160, 0), 7);
-  EXPECT_EQ(m.Pixel(479, 303), 7);
-  EXPECT_EQ(m.Pixel(479, 320), 0);
+  EXPECT_EQ(tm.face.Pixel(160, 0), 7);
+  EXPECT_EQ(tm.face.Pixel(479, 303), 7);
+  EXPECT_EQ(tm.face.Pixel(479, 320), 0);
   // List panel: cells x 240-399, y 32-207; message panel: x 192-447, y 256-271.
-  for (auto [x, y] : {std::pair{240, 32}, {399, 207}, {192, 256}, {447, 271}}) EXPECT_EQ(m.Pixel(x, y), 1);
-  for (auto [x, y] : {std::pair{232, 24}, {407, 215}, {184, 248}, {455, 279}}) EXPECT_EQ(m.Pixel(x, y), 6);
-  EXPECT_EQ(m.PaletteColour(7), 0x777777u);
-  EXPECT_EQ(m.PaletteColour(1), 0x000088u);
+  for (auto [x, y] : {std::pair{240, 32}, {399, 207}, {192, 256}, {447, 271}}) EXPECT_EQ(tm.face.Pixel(x, y), 1);
+  for (auto [x, y] : {std::pair{232, 24}, {407, 215}, {184, 248}, {455, 279}}) EXPECT_EQ(tm.face.Pixel(x, y), 6);
+  EXPECT_EQ(tm.face.PaletteColour(7), 0x777777u);
+  EXPECT_EQ(tm.face.PaletteColour(1), 0x000088u);
 }
 
 // ---- PrintSlowly --------------------------------------------------------------------------
@@ -183,7 +180,7 @@ TEST(DrawSubScreen, FramePanelsAndPalette) {
 // Records one text row at every wait, with the virtual time.
 struct RowWatch {
   RowWatch(TestMachine& tm, int row) {
-    tm.host.onService = [this, &tm, row](platform::Machine&) {
+    tm.host.onService = [this, &tm, row](platform::FrontEndFace&) {
       std::string text = tm.Row(row);
       if (steps.empty() || steps.back() != text) {
         steps.push_back(text);
@@ -205,7 +202,7 @@ TEST(PrintSlowly, SlidesInAndStays) {
   PrintSlowly(34, 7, 6, "あいう"_sj, 0);
   EXPECT_EQ(watch.steps, (std::vector<std::string>{At(34, "う"), At(34, "いう"), At(34, "あいう")}));
   EXPECT_EQ(tm.Row(7), At(34, "あいう"));
-  EXPECT_EQ(tm.machine.Cell(6, 33).attr, 6);
+  EXPECT_EQ(tm.face.Cell(6, 33).attr, 6);
   EXPECT_EQ(tm.machine.attribute(), colorWhite);
   EXPECT_NEAR(tm.host.now, 0.06, 1e-6);
 }
@@ -219,7 +216,7 @@ TEST(PrintSlowly, NegativeHoldSlidesAShownTextOut) {
   RowWatch watch(tm, 7);
   PrintSlowly(30, 7, 4, "あいう"_sj, -1);
   EXPECT_EQ(watch.steps, (std::vector<std::string>{At(30, "　あい"), At(30, "　　あ"), At(30, "　　　")}));
-  EXPECT_EQ(tm.machine.Cell(6, 29).attr, colorWhite);  // the blanks are white
+  EXPECT_EQ(tm.face.Cell(6, 29).attr, colorWhite);  // the blanks are white
   EXPECT_EQ(tm.machine.attribute(), colorWhite);
   EXPECT_NEAR(tm.host.now, 0.06, 1e-6);
 }
@@ -247,8 +244,8 @@ TEST(PrintSlowly, OneByteBlanksNeverShowHalfACharacter) {
   const std::string text = " ゲームオーバー "_sj;
   PrintSlowly(33, 7, colorMagenta + 8, text, 0);
   EXPECT_EQ(tm.Row(7), At(33, " ゲームオーバー"));
-  EXPECT_EQ(tm.machine.Cell(6, 47).byte, ' ');
-  EXPECT_EQ(tm.machine.Cell(6, 47).attr, colorMagenta + 8);  // the closing blank in reverse video
+  EXPECT_EQ(tm.face.Cell(6, 47).byte, ' ');
+  EXPECT_EQ(tm.face.Cell(6, 47).attr, colorMagenta + 8);  // the closing blank in reverse video
   PrintSlowly(33, 7, colorMagenta + 8, text, -1);
   EXPECT_EQ(tm.Row(7), At(33, "　　　　　　　　　"));
   ASSERT_GE(watch.steps.size(), 10u);

@@ -75,7 +75,7 @@ TEST_F(PlayerFile, AnsweringNoEndsWithErrorFour) {
     ClearScreen();
     TypeKeys(tm.host.now + 0.5, {answer, "\r"});
     EXPECT_EQ(tm.Run([] { LoadPlayers(playerTable); }), 0);
-    EXPECT_TRUE(tm.machine.ScreenContains("プレーヤーデータファイルが見つかりません。"));
+    EXPECT_TRUE(tm.face.ScreenContains("プレーヤーデータファイルが見つかりません。"));
     EXPECT_FALSE(std::filesystem::exists(dataPath));
   }
 }

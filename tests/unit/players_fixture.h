@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/globals.h"
 #include "platform/safe_file.h"
 #include "players/player_file.h"
 #include "test_machine.h"

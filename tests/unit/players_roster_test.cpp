@@ -51,7 +51,7 @@ class Roster : public ::testing::Test, public PlayerFileTest {
     return tm.Run([] { RegisterPlayer(playerTable); });
   }
   std::string Name(int slot) const { return std::string(playerTable[slot].name.data(), 16); }
-  uint8_t AttrAt(int row, int column) const { return tm.machine.Cell(row - 1, column - 1).attr; }
+  uint8_t AttrAt(int row, int column) const { return tm.face.Cell(row - 1, column - 1).attr; }
 };
 
 }  // namespace
@@ -127,7 +127,7 @@ TEST_F(Roster, CursorMarkBlinksAndStopsUnderTheEighthCharacter) {
   for (const char* k : {"1", "2", "3", "4", "5", "6", "7", "8", "9"}) tm.TypeAt(t += 0.01, k);
   tm.TypeAt(t + 3.0, "\x1b");
   std::vector<std::string> marks;
-  tm.host.onService = [&](platform::Machine& m) {
+  tm.host.onService = [&](platform::FrontEndFace& m) {
     if (tm.host.now < t + 1.0 || tm.host.now > t + 2.0) return;
     std::string cell = platform::Cp932ToUtf8(std::string{static_cast<char>(m.Cell(3, 48).byte),
                                                          static_cast<char>(m.Cell(3, 49).byte)});
@@ -149,10 +149,10 @@ TEST_F(Roster, FullRosterIsRefusedAtOnce) {
   EXPECT_EQ(tm.Run([] { RegisterPlayer(playerTable); }), -1);
   EXPECT_EQ(tm.Row(17), MessageRow("登録枠がいっぱいです。"));
   EXPECT_EQ(tm.Row(12), std::string(34, ' ') + platform::Cp932ToUtf8(PlayerName(10)));
-  EXPECT_FALSE(tm.machine.ScreenContains("-->"));
-  EXPECT_FALSE(tm.machine.ScreenContains("￣"));
+  EXPECT_FALSE(tm.face.ScreenContains("-->"));
+  EXPECT_FALSE(tm.face.ScreenContains("￣"));
   EXPECT_GE(tm.host.now - start, 2.0);
-  EXPECT_TRUE(tm.machine.KeyPending() || !tm.host.pending.empty());  // the keys were not read
+  EXPECT_TRUE(tm.face.KeyPending() || !tm.host.pending.empty());  // the keys were not read
   EXPECT_EQ(FileBytes(), before);
 }
 
@@ -161,8 +161,8 @@ TEST_F(Roster, FileRemovedWhileRunningIsAskedForAgain) {
   std::filesystem::remove(dataPath);
   TypeKeys(tm.host.now + 1.0, {"z", "\r", "y", "\r"});
   EXPECT_EQ(tm.Run([] { RegisterPlayer(playerTable); }), -1);
-  EXPECT_TRUE(tm.machine.ScreenContains("プレーヤーデータファイルがありません。"));
-  EXPECT_TRUE(tm.machine.ScreenContains("プレーヤーデータファイルを作成しました。"));
+  EXPECT_TRUE(tm.face.ScreenContains("プレーヤーデータファイルがありません。"));
+  EXPECT_TRUE(tm.face.ScreenContains("プレーヤーデータファイルを作成しました。"));
   // The ten player records from memory; the rankings empty until the next game.
   std::string file = FileBytes();
   std::string expected = EmptyFileBytes();
@@ -210,7 +210,7 @@ TEST_F(Roster, ChooserResults) {
     for (const std::string& k : c.keys) tm.TypeAt(t += 0.1, k);
     int16_t result = 0;
     bool seen = false;
-    tm.host.onService = [&](platform::Machine&) {
+    tm.host.onService = [&](platform::FrontEndFace&) {
       if (tm.host.now > t - 0.2 && tm.host.now < t - 0.1) {
         seen = true;
         EXPECT_EQ(tm.Row(6), std::string(35, ' ') + "メニューに戻る");
@@ -222,7 +222,7 @@ TEST_F(Roster, ChooserResults) {
     tm.host.onService = nullptr;
     EXPECT_EQ(result, c.result);
     EXPECT_TRUE(seen);
-    EXPECT_FALSE(tm.machine.ScreenContains("メニューに戻る"));  // gone again
+    EXPECT_FALSE(tm.face.ScreenContains("メニューに戻る"));  // gone again
   }
 }
 
@@ -244,7 +244,7 @@ TEST_F(Roster, DeletingPlayerThreeOfFiveMovesTheLaterOnesUp) {
   std::string before = FileBytes();
   TypeKeys(tm.host.now + 1.0, {kDown, kDown, "\r"});
   bool asked = false;
-  tm.host.onService = [&](platform::Machine& m) {
+  tm.host.onService = [&](platform::FrontEndFace& m) {
     if (!asked && tm.Row(17) == MessageRow("よろしいですか？(Y or N)")) {
       asked = true;
       EXPECT_TRUE(m.cursorVisible());

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "frame/locate.h"
 #include "quiz/deck.h"
 #include "quiz/quiz_data.h"

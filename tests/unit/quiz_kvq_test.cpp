@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "frame/locate.h"
 #include "kvq/kvq.h"
 #include "quiz/deck.h"

@@ -1,7 +1,7 @@
 // Finding the quiz data file: path forms, the magic, the player data file's path.
 #include <gtest/gtest.h>
 
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "frame/locate.h"
 #include "platform/dosfs.h"
 #include "quiz/quiz_data.h"

@@ -1,9 +1,9 @@
 // The list selector: cursor, countdown, keys and the mouse.
 #include <gtest/gtest.h>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/selector.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "test_machine.h"
 
 namespace {
@@ -33,9 +33,9 @@ TEST(Selector, CountdownTicksAndTimesOut) {
   EXPECT_EQ(s.timeUsed, 100);
   EXPECT_NEAR(tm.host.now, 10.0, 1e-6);
   std::vector<double> pitches;
-  for (const auto& e : tm.machine.beeper().Log()) pitches.push_back(e.frequency);
+  for (const auto& e : tm.face.SoundLog()) pitches.push_back(e.frequency);
   EXPECT_EQ(pitches, (std::vector<double>{330, 330, 330, 330, 330, 345, 360, 375, 405, 435}));
-  EXPECT_EQ(tm.machine.beeper().Log()[0].start, 0);  // the first in the first cycle
+  EXPECT_EQ(tm.face.SoundLog()[0].start, 0);  // the first in the first cycle
 }
 
 TEST(Selector, CursorShowsDigitAndColourByBand) {
@@ -47,7 +47,7 @@ TEST(Selector, CursorShowsDigitAndColourByBand) {
   };
   std::vector<Probe> probes = {{0.5, ' ', 3 + 8}, {1.5, '9', 3 + 8}, {4.5, '6', 6 + 8}, {7.5, '3', 4 + 8}};
   std::vector<Probe> seen;
-  tm.host.onService = [&](platform::Machine& m) {
+  tm.host.onService = [&](platform::FrontEndFace& m) {
     if (seen.size() < probes.size() && m.Now() >= probes[seen.size()].at) {
       const auto& cell = m.Cell(12, 28);
       seen.push_back({m.Now(), static_cast<char>(cell.byte), cell.attr});
@@ -64,7 +64,7 @@ TEST(Selector, CursorShowsDigitAndColourByBand) {
 TEST(Selector, ArrowRotatesEverySixCycles) {
   TestMachine tm;
   std::vector<std::string> shapes;
-  tm.host.onService = [&](platform::Machine& m) {
+  tm.host.onService = [&](platform::FrontEndFace& m) {
     std::string s;
     for (int c = 29; c < 32; ++c) s += static_cast<char>(m.Cell(12, c).byte);
     if (s != "   " && (shapes.empty() || shapes.back() != s)) shapes.push_back(s);
@@ -124,7 +124,7 @@ TEST(Selector, TimeUsedAndLastCycleKey) {
 TEST(Selector, KeyAnswersAtOnceAndTheCountdownKeepsTime) {
   TestMachine tm;
   std::vector<double> moved;
-  tm.host.onService = [&](platform::Machine& m) {
+  tm.host.onService = [&](platform::FrontEndFace& m) {
     if (moved.size() < 2 && tm.Row(13 + static_cast<int>(moved.size())).find('-') != std::string::npos)
       moved.push_back(m.Now());
   };
@@ -150,7 +150,7 @@ TEST(Selector, LeavesTheChoiceMarked) {
 TEST(Selector, MouseChoosesOncePerPress) {
   TestMachine tm;
   mouseEnabled = -1;
-  tm.host.onService = [&](platform::Machine& m) {
+  tm.host.onService = [&](platform::FrontEndFace& m) {
     static bool moved = false;
     if (!moved && m.Now() > 0.1) {
       m.MoveMouse(20);  // from band 0 into band 1
@@ -161,7 +161,7 @@ TEST(Selector, MouseChoosesOncePerPress) {
   Selection s = Select(tm, 3, 0);
   EXPECT_EQ(s.result, 2);
   // Still held: the next selector call does not take the same press.
-  tm.host.onService = [](platform::Machine& m) {
+  tm.host.onService = [](platform::FrontEndFace& m) {
     if (m.Now() > 1.0) m.SetMouseButton(false);
   };
   tm.TypeAt(tm.host.now + 0.5, "\r");

@@ -1,24 +1,24 @@
 // korva-sim scripts: the reader and the runner on the headless host.
 #include <gtest/gtest.h>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "frontend/headless/headless_host.h"
 #include "frontend/headless/script.h"
 #include "platform/cp932.h"
 
 namespace {
 
-std::vector<sim::Step> Parse(const std::string& source) {
-  std::vector<sim::Step> steps;
+std::vector<headless::Step> Parse(const std::string& source) {
+  std::vector<headless::Step> steps;
   std::string error;
-  EXPECT_TRUE(sim::ParseScript(source, steps, error)) << error;
+  EXPECT_TRUE(headless::ParseScript(source, steps, error)) << error;
   return steps;
 }
 
 std::string ParseError(const std::string& source) {
-  std::vector<sim::Step> steps;
+  std::vector<headless::Step> steps;
   std::string error;
-  EXPECT_FALSE(sim::ParseScript(source, steps, error)) << source;
+  EXPECT_FALSE(headless::ParseScript(source, steps, error)) << source;
   return error;
 }
 
@@ -31,11 +31,11 @@ struct ScriptRun {
 };
 
 ScriptRun RunScript(const std::string& source, const std::function<void()>& before = {}) {
-  sim::HeadlessHost host(platform::WallClock{}, false);
+  headless::HeadlessHost host(platform::WallClock{}, false);
   host.idleLimit = 5;
   platform::Machine machine(host);
   platform::SetMachine(&machine);
-  sim::ScriptRunner runner(Parse(source));
+  headless::ScriptRunner runner(Parse(source));
   runner.screenOut = nullptr;
   host.SetRunner(&runner);
   ScriptRun run;
@@ -48,7 +48,7 @@ ScriptRun RunScript(const std::string& source, const std::function<void()>& befo
       if (host.Now() > 1.0 && host.Now() < 1.05) PutText("READY");
       WaitSeconds(0.02f);
     }
-  } catch (const sim::Stop& s) {
+  } catch (const headless::Stop& s) {
     run.status = s.status;
   }
   run.end = host.Now();
@@ -64,7 +64,7 @@ TEST(SimScript, ReadsEveryStepKind) {
       "ENTER ESC BS SPACE UP DOWN \"aあ\" KEY 0,72 KEY 0x41\n"
       "WAIT 1.5 UNTIL \"x\" UNTIL \"y\" 3 MOUSE -16 PRESS RELEASE CLICK SCREEN SHOT a.png\n"
       "WHEN \"キー\" SPACE END WHEN \"キー\" OFF REPEAT 2 ENTER END RIGHT WRONG 2.5\n");
-  using K = sim::Step::Kind;
+  using K = headless::Step::Kind;
   std::vector<K> kinds;
   for (const auto& s : steps) kinds.push_back(s.kind);
   EXPECT_EQ(kinds, (std::vector<K>{K::kKey, K::kKey, K::kKey, K::kKey, K::kKey, K::kKey, K::kKey,

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/globals.h"
 #include "platform/beeper.h"
 #include "sound/music.h"
 #include "test_machine.h"
@@ -75,7 +75,7 @@ struct SoundMachine : TestMachine {
     soundEnabled = -1;
     WaitSeconds(0);
   }
-  const std::vector<SoundEvent>& Log() const { return machine.beeper().Log(); }
+  const std::vector<SoundEvent>& Log() const { return face.SoundLog(); }
 };
 
 }  // namespace
@@ -281,7 +281,7 @@ TEST(Synth, DeviceRefilledAtServicePointsPlaysATuneWithoutGaps) {
   std::vector<int16_t> heard;
   for (int i = 0; i < 120; ++i) {  // about 1.4 s, in device buffers, serviced between them
     std::vector<int16_t> chunk(512);
-    tm.machine.beeper().Pull(chunk.data(), 512, kRate);
+    tm.face.PullAudio(chunk.data(), 512, kRate);
     heard.insert(heard.end(), chunk.begin(), chunk.end());
     tm.host.now += 512.0 / kRate;
     tm.machine.Service();
@@ -317,7 +317,7 @@ TEST(Music, Tune2IsHeardAsEightNoteOctaveFigures) {
   WaitSeconds(5);
   EXPECT_EQ(log.size(), 48u);
   // Heard without gaps from the first note to the last, then silence.
-  auto s = Render(tm.machine.beeper(), t0, 1.5);
+  auto s = Render(tm.face.beeper(), t0, 1.5);
   int peak = Peak(s);
   EXPECT_LE(LongestQuietRun(s, 200, kRate - 200, peak), 1);
   EXPECT_EQ(Peak(s, kRate + 1, s.size()), 0);
@@ -432,7 +432,7 @@ TEST(Music, ToneQueuesBehindBackgroundMusic) {
 TEST(SoundTest, FieldKeysAndTunes) {
   SoundMachine tm;
   std::vector<std::string> rows;  // every new state of row 3
-  tm.host.onService = [&](platform::Machine&) {
+  tm.host.onService = [&](platform::FrontEndFace&) {
     std::string row = tm.Row(3);
     if (rows.empty() || rows.back() != row) rows.push_back(row);
   };

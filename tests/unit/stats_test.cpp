@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "console/console.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "players/player_file.h"
 #include "quiz/quiz_data.h"
@@ -63,7 +63,7 @@ TEST(Stats, FreshRankingsShowTwoPagesOfEmptyPlaces) {
   EmptyRankings(rankingTable);
   tm.host.limit = 100;
   std::vector<std::string> pages;
-  tm.host.onService = [&](platform::Machine& m) {
+  tm.host.onService = [&](platform::FrontEndFace& m) {
     const char* prompt = pages.empty() ? "AnyKey：次へ" : "AnyKey：戻る";
     if (pages.size() < 2 && m.ScreenContains(prompt)) {
       pages.push_back(m.ScreenText());
@@ -92,8 +92,8 @@ TEST(Stats, RankingRowsShowScoreRateStageAndDate) {
   EXPECT_EQ(tm.Row(6), "       1  ＫＯＲＶＡ        １２３４００  　７５．６％  　５  2026-12-20");
   EXPECT_EQ(tm.Row(7), "       2  たろう            　　　５００  １００．０％ クリア 2026-12-21");
   EXPECT_EQ(tm.Row(8), "       3  はなこ            　　　　　０  　５０．０％  １６  2026-12-22");
-  EXPECT_EQ(tm.machine.Cell(6, 10).attr, 7 + 8);  // the highlighted row in reverse video
-  EXPECT_EQ(tm.machine.Cell(5, 10).attr, 7);
+  EXPECT_EQ(tm.face.Cell(6, 10).attr, 7 + 8);  // the highlighted row in reverse video
+  EXPECT_EQ(tm.face.Cell(5, 10).attr, 7);
 }
 
 TEST(Stats, PlayerWhoNeverPlayed) {
@@ -117,7 +117,7 @@ TEST(Stats, PlayerWhoNeverPlayed) {
   EXPECT_NE(tm.Row(22).find("誤答時　 -- 秒"), std::string::npos);
   EXPECT_NE(tm.Row(23).find("総合　　 -- 秒"), std::string::npos);
   // The octagon collapses into the centre.
-  EXPECT_EQ(tm.machine.Pixel(472, 176), 5);
+  EXPECT_EQ(tm.face.Pixel(472, 176), 5);
 }
 
 TEST(Stats, RatesAveragesAndTheChart) {
@@ -148,11 +148,11 @@ TEST(Stats, RatesAveragesAndTheChart) {
   EXPECT_NE(tm.Row(23).find("総合　　 3.2秒"), std::string::npos);
   int16_t x = 0, y = 0;
   ChartPoint(2, 67, x, y);  // 66.7 rounds to 67
-  EXPECT_EQ(tm.machine.Pixel(x, y), 5);
+  EXPECT_EQ(tm.face.Pixel(x, y), 5);
   ChartPoint(5, 100, x, y);  // 100 % on the spoke end
-  EXPECT_EQ(tm.machine.Pixel(x, y), 5);
+  EXPECT_EQ(tm.face.Pixel(x, y), 5);
   // The overall circle: radius 85.7 × 0.8 = 68.56.
-  EXPECT_EQ(tm.machine.Pixel(472 + 69, 176), 4);
+  EXPECT_EQ(tm.face.Pixel(472 + 69, 176), 4);
 
   PlayerRecord q;
   q.gamesPlayed = 8;

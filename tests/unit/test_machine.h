@@ -13,8 +13,8 @@
 
 #include "frame/main_program.h"
 #include "platform/cp932.h"
+#include "platform/frontend_face.h"
 #include "platform/host.h"
-#include "platform/machine.h"
 
 class TestHost : public platform::Host {
  public:
@@ -34,7 +34,7 @@ class TestHost : public platform::Host {
     t.second = static_cast<int>(total % 60);
     return t;
   }
-  void Service(platform::Machine& machine) override {
+  void Service(platform::FrontEndFace& machine) override {
     ++services;
     while (!pending.empty() && pending.begin()->first <= now) {
       machine.PushKey(pending.begin()->second);
@@ -50,12 +50,12 @@ class TestHost : public platform::Host {
   platform::WallClock start{};
   std::multimap<double, std::string> pending;  // keys by virtual time
   std::vector<double> sleeps;                  // every deadline slept to
-  std::function<void(platform::Machine&)> onService;
+  std::function<void(platform::FrontEndFace&)> onService;
 };
 
 class TestMachine {
  public:
-  TestMachine() : machine(host) {
+  TestMachine() : machine(host), face(machine) {
     ResetProgram();
     platform::SetMachine(&machine);
   }
@@ -78,15 +78,16 @@ class TestMachine {
     return -1;
   }
 
-  std::string Screen() const { return machine.ScreenText(); }
+  std::string Screen() const { return face.ScreenText(); }
   // One text row (1-based) as UTF-8, trailing blanks removed.
   std::string Row(int row) const {
-    std::string s = machine.ScreenText();
+    std::string s = face.ScreenText();
     size_t start = 0;
     for (int r = 1; r < row; ++r) start = s.find('\n', start) + 1;
     return s.substr(start, s.find('\n', start) - start);
   }
 
   TestHost host;
-  platform::Machine machine;
+  platform::Machine machine;   // the program's devices
+  platform::FrontEndFace face;  // what a front end sees and feeds
 };

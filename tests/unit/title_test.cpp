@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "foundation/console.h"
 #include "console/panels.h"
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "frame/title.h"
 #include "platform/cp932.h"
 #include "test_machine.h"
@@ -44,22 +44,22 @@ TEST(TitleScreen, TextsPanelsAndPalette) {
   EXPECT_EQ(m.cursorRow(), 18);  // 0-based: below the last menu text
   EXPECT_EQ(m.cursorColumn(), 0);
   EXPECT_EQ(m.attribute(), 5);
-  EXPECT_EQ(m.Cell(4, 36).attr, 5);
+  EXPECT_EQ(tm.face.Cell(4, 36).attr, 5);
 
   // The frame: x 160-479, y 0-351.
-  for (auto [x, y] : {std::pair{160, 0}, {479, 351}, {170, 340}}) EXPECT_EQ(m.Pixel(x, y), 7);
-  for (auto [x, y] : {std::pair{159, 0}, {480, 0}, {160, 352}}) EXPECT_EQ(m.Pixel(x, y), 0);
+  for (auto [x, y] : {std::pair{160, 0}, {479, 351}, {170, 340}}) EXPECT_EQ(tm.face.Pixel(x, y), 7);
+  for (auto [x, y] : {std::pair{159, 0}, {480, 0}, {160, 352}}) EXPECT_EQ(tm.face.Pixel(x, y), 0);
   // Title panel: cells x 256-383, y 48-143; menu panel: x 224-415, y 192-287.
-  for (auto [x, y] : {std::pair{256, 48}, {383, 143}, {224, 192}, {415, 287}}) EXPECT_EQ(m.Pixel(x, y), 1);
-  for (auto [x, y] : {std::pair{248, 40}, {391, 151}, {216, 184}, {423, 295}}) EXPECT_EQ(m.Pixel(x, y), 6);
-  for (auto [x, y] : {std::pair{395, 155}, {427, 299}}) EXPECT_EQ(m.Pixel(x, y), 0);  // shadows on the frame
+  for (auto [x, y] : {std::pair{256, 48}, {383, 143}, {224, 192}, {415, 287}}) EXPECT_EQ(tm.face.Pixel(x, y), 1);
+  for (auto [x, y] : {std::pair{248, 40}, {391, 151}, {216, 184}, {423, 295}}) EXPECT_EQ(tm.face.Pixel(x, y), 6);
+  for (auto [x, y] : {std::pair{395, 155}, {427, 299}}) EXPECT_EQ(tm.face.Pixel(x, y), 0);  // shadows on the frame
   // The menu's selector cursor, columns 29-32, sits inside the menu panel.
-  EXPECT_EQ(m.Pixel((29 - 1) * 8, (13 - 1) * 16), 1);
+  EXPECT_EQ(tm.face.Pixel((29 - 1) * 8, (13 - 1) * 16), 1);
 
   for (int e = 0; e < 8; ++e) {
     int v = paletteTable[e];
     uint32_t rgb = ((v >> 4) & 15) * 17u << 16 | (v & 15) * 17u << 8 | ((v >> 8) & 15) * 17u;
-    EXPECT_EQ(m.PaletteColour(e), rgb) << "entry " << e;
+    EXPECT_EQ(tm.face.PaletteColour(e), rgb) << "entry " << e;
   }
 }
 
@@ -70,7 +70,7 @@ TEST(TitleScreen, RedrawnOverAnyScreenTheSame) {
   std::string first = tm.Screen();
   std::vector<uint8_t> pixels;
   for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 640; ++x) pixels.push_back(tm.machine.Pixel(x, y));
+    for (int x = 0; x < 640; ++x) pixels.push_back(tm.face.Pixel(x, y));
 
   // A sub-screen in between: other graphics, 20 rows, a hidden palette.
   SetTextRows(20);
@@ -81,9 +81,9 @@ TEST(TitleScreen, RedrawnOverAnyScreenTheSame) {
   EXPECT_EQ(tm.Screen(), first);
   int differing = 0;
   for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 640; ++x) differing += tm.machine.Pixel(x, y) != pixels[y * 640 + x];
+    for (int x = 0; x < 640; ++x) differing += tm.face.Pixel(x, y) != pixels[y * 640 + x];
   EXPECT_EQ(differing, 0);
-  EXPECT_EQ(tm.machine.PaletteColour(7), 0x777777u);
+  EXPECT_EQ(tm.face.PaletteColour(7), 0x777777u);
 }
 
 TEST(TitleBlock, ThreeLinesBelowTheGivenRow) {

@@ -156,7 +156,7 @@ class TerminalPictureTest : public ::testing::Test {
   }
   std::string Render(tty::TerminalPicture& picture, bool full, double now = 0, int originRow = 0,
                      int originColumn = 0) {
-    picture.Build(tm.machine, now);
+    picture.Build(tm.face, now);
     return picture.Update(originRow, originColumn, full);
   }
   TestMachine tm;
@@ -295,7 +295,7 @@ TEST_F(TerminalPictureTest, BlinkingFollowsTheMachine) {
     Terminal term(80, 25, 1);
     term.Feed(Render(picture, true, t));
     bool visible = term.Glyph(8, 5) == "点";
-    std::vector<uint32_t> frame = tm.machine.Compose(t);
+    std::vector<uint32_t> frame = tm.face.Compose(t);
     bool composed = false;
     for (int y = 128; y < 144; ++y)
       for (int x = 40; x < 56; ++x) composed |= (frame[y * platform::kWidth + x] & 0xFFFFFF) != kBlack;

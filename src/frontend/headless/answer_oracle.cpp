@@ -1,15 +1,20 @@
 // The answers korva-sim's RIGHT and WRONG give.  A question waits for its answer when the
 // game screen shows the countdown's cursor in the cursor cells of a choice row; the question
-// text on the screen is looked up among the quiz data file's records, and its correct choice
-// (choice 1 of the record) among the rows shown.
+// text on the screen is looked up among the records of the quiz data file the program has
+// open (read through the machine's file layer), and its correct choice (choice 1 of the
+// record) among the rows shown.
 #include "frontend/headless/answer_oracle.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/cp932.h"
-#include "quiz/quiz_data.h"
+#include "platform/dosfs.h"
+#include "quiz/quiz_format.h"
+
+namespace headless {
 
 namespace {
 
@@ -20,7 +25,7 @@ constexpr int kChoiceColumn = 29;
 constexpr int kChoiceWidth = 28;
 
 // The bytes of `count` cells from (row, column), 1-based.
-std::string CellBytes(const platform::Machine& machine, int row, int column, int count) {
+std::string CellBytes(const platform::FrontEndFace& machine, int row, int column, int count) {
   std::string bytes;
   for (int c = column - 1; c < column - 1 + count && c < platform::kTextColumns; ++c)
     bytes += static_cast<char>(machine.Cell(row - 1, c).byte);
@@ -29,7 +34,7 @@ std::string CellBytes(const platform::Machine& machine, int row, int column, int
 
 // The selector's cursor while it runs: the countdown digit or a blank, then three cells of
 // the arrow, in reverse video.
-bool IsCursor(const platform::Machine& machine, int row) {
+bool IsCursor(const platform::FrontEndFace& machine, int row) {
   std::string cells = CellBytes(machine, row, kCursorColumn, 4);
   if (!(machine.Cell(row - 1, kCursorColumn - 1).attr & 8)) return false;
   if (cells[0] != ' ' && (cells[0] < '1' || cells[0] > '9')) return false;
@@ -59,21 +64,61 @@ std::string ShownCharacters(const std::string& text) {
   return shown;
 }
 
+// The quiz data file the program has open, as korva-sim reads it for itself: a file of
+// 256-byte records whose first genre record holds the magic.  Its genre table is placed as
+// the program places it.
+struct QuizFile {
+  const platform::RecordFile* file = nullptr;
+  std::array<GenreRecord, kGenreCount + 1> genres{};
+};
+
+// Found again only when the files the program has open changed.
+bool FindQuizFile(QuizFile& quiz) {
+  static uint64_t foundOpening = 0;
+  static QuizFile found;
+  for (const platform::RecordFile* file : platform::OpenRecordFiles()) {
+    if (file->recordSize() != kQuizRecordSize) continue;
+    if (file->opening() == foundOpening && found.file == file) {
+      quiz = found;
+      return true;
+    }
+    std::array<uint8_t, kQuizRecordSize> bytes;
+    GenreRecord first;
+    if (!file->Read(1, 0, bytes.data(), kQuizRecordSize)) continue;
+    DecodeGenreRecord(bytes.data(), first);
+    if (!std::equal(first.fileMagic.begin(), first.fileMagic.end(), kFileMagic)) continue;
+    quiz.file = file;
+    for (int g = 1; g <= kGenreCount; ++g) {
+      if (!file->Read(g, 0, bytes.data(), kQuizRecordSize)) return false;
+      DecodeGenreRecord(bytes.data(), quiz.genres[g]);
+      PlaceGenreQuestions(quiz.genres[g], file->RecordCount());
+    }
+    found = quiz;
+    foundOpening = file->opening();
+    return true;
+  }
+  return false;
+}
+
+// A stored text as the deck hands it to the game: unscrambled, broken characters blanked.
+template <size_t N>
+std::string ShownText(const std::array<char, N>& field, size_t from, size_t count) {
+  std::string text = UnscrambleText(std::string(field.data() + from, count));
+  BlankBrokenCharacters(text.data(), text.size());
+  return text;
+}
+
 // The first record whose question shows as the panel shows it: its choice 1, else empty.
-std::string LookUpChoice(const std::string& shownQuestion) {
-  for (int g = 1; g <= 8; ++g) {
-    const GenreRecord& genre = genreTable[g];
+std::string LookUpChoice(const QuizFile& quiz, const std::string& shownQuestion) {
+  for (int g = 1; g <= kGenreCount; ++g) {
+    const GenreRecord& genre = quiz.genres[g];
     for (int q = 1; q <= genre.questionCount; ++q) {
-      std::array<uint8_t, 256> record{};
-      ReadQuizRecord(genre.baseRecord + q - 1, record);
-      // As the deck hands the texts to the game: unscrambled, broken characters blanked.
-      std::string text = UnscrambleText(std::string(reinterpret_cast<const char*>(record.data()), 116));
-      BlankBrokenCharacters(text.data(), text.size());
-      if (ShownCharacters(text) != shownQuestion) continue;
-      std::string choice =
-          UnscrambleText(std::string(reinterpret_cast<const char*>(record.data()) + 116, kChoiceWidth));
-      BlankBrokenCharacters(choice.data(), choice.size());
-      return choice;
+      std::array<uint8_t, kQuizRecordSize> bytes{};
+      if (!quiz.file->Read(genre.baseRecord + q - 1, 0, bytes.data(), kQuizRecordSize)) return {};
+      QuestionRecord record;
+      DecodeQuestionRecord(bytes.data(), record);
+      if (ShownCharacters(ShownText(record.questionText, 0, kQuestionTextBytes)) != shownQuestion) continue;
+      return ShownText(record.choiceTexts, 0, kChoiceBytes);
     }
   }
   return {};
@@ -83,19 +128,19 @@ std::string LookUpChoice(const std::string& shownQuestion) {
 // last look-up is kept: the sim asks again and again while a question waits.
 std::string CorrectChoiceFor(const std::string& shownQuestion) {
   if (shownQuestion.empty()) return {};
+  QuizFile quiz;
+  if (!FindQuizFile(quiz)) return {};
   static std::string lastKey, lastChoice;
-  std::string key = shownQuestion + '\0' + std::to_string(QuizRecordCount());
-  for (int g = 1; g <= 8; ++g)
-    key += ',' + std::to_string(genreTable[g].baseRecord) + ':' + std::to_string(genreTable[g].questionCount);
+  std::string key = shownQuestion + '\0' + std::to_string(quiz.file->opening());
   if (key == lastKey) return lastChoice;
   lastKey = key;
-  lastChoice = LookUpChoice(shownQuestion);
+  lastChoice = LookUpChoice(quiz, shownQuestion);
   return lastChoice;
 }
 
 }  // namespace
 
-std::vector<std::string> AnswerKeys(platform::Machine& machine, bool right) {
+std::vector<std::string> AnswerKeys(const platform::FrontEndFace& machine, bool right) {
   if (machine.textRows() != 20) return {};
 
   // The countdown runs: its cursor stands on one choice row.
@@ -136,3 +181,5 @@ std::vector<std::string> AnswerKeys(platform::Machine& machine, bool right) {
   keys.emplace_back("\r");
   return keys;
 }
+
+}  // namespace headless

@@ -9,7 +9,7 @@
 #include "frontend/headless/answer_oracle.h"
 #include "platform/cp932.h"
 
-namespace sim {
+namespace headless {
 
 namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -36,7 +36,7 @@ void ScriptRunner::NextStep(Frame& frame) {
   frame.pendingKeys.clear();
 }
 
-void ScriptRunner::CheckRules(platform::Machine& machine) {
+void ScriptRunner::CheckRules(platform::FrontEndFace& machine) {
   for (auto& rule : rules_) {
     if (!screenChanged_ && !rule.fresh) continue;
     rule.fresh = false;
@@ -49,7 +49,7 @@ void ScriptRunner::CheckRules(platform::Machine& machine) {
   }
 }
 
-bool ScriptRunner::RunStep(platform::Machine& machine, double now, Frame& frame, const Step& step) {
+bool ScriptRunner::RunStep(platform::FrontEndFace& machine, double now, Frame& frame, const Step& step) {
   using K = Step::Kind;
   switch (step.kind) {
     case K::kKey:
@@ -162,7 +162,7 @@ bool ScriptRunner::RunStep(platform::Machine& machine, double now, Frame& frame,
   return false;
 }
 
-void ScriptRunner::Advance(platform::Machine& machine, double now) {
+void ScriptRunner::Advance(platform::FrontEndFace& machine, double now) {
   if (keyOutstanding_ && !machine.KeyPending()) keyOutstanding_ = false;
   if (releaseAt_ >= 0 && now >= releaseAt_) {
     machine.SetMouseButton(false);
@@ -266,7 +266,7 @@ platform::WallClock HeadlessHost::WallTime() {
                              tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-void HeadlessHost::Service(platform::Machine& machine) {
+void HeadlessHost::Service(platform::FrontEndFace& machine) {
   if (runner_) runner_->Advance(machine, Now());
   CheckLimits();
 }
@@ -283,4 +283,4 @@ bool ParseWallClock(const std::string& text, platform::WallClock& out) {
   return true;
 }
 
-}  // namespace sim
+}  // namespace headless

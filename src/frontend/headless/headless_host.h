@@ -9,9 +9,9 @@
 
 #include "frontend/headless/script.h"
 #include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/frontend_face.h"
 
-namespace sim {
+namespace headless {
 
 // Thrown from the host to stop the program: a limit was reached (3) or an UNTIL failed (4).
 struct Stop {
@@ -25,7 +25,7 @@ class ScriptRunner {
   explicit ScriptRunner(std::vector<Step> steps);
 
   // Runs every step that can run at `now`.  May throw Stop.
-  void Advance(platform::Machine& machine, double now);
+  void Advance(platform::FrontEndFace& machine, double now);
   // The earliest moment at which the script wants to act again (infinity when it only
   // waits for the program).
   double NextWake(double now) const;
@@ -55,9 +55,9 @@ class ScriptRunner {
     bool fresh = true;  // not looked at yet
   };
 
-  void CheckRules(platform::Machine& machine);
+  void CheckRules(platform::FrontEndFace& machine);
   // Runs the current step of the top frame; false when it must wait.
-  bool RunStep(platform::Machine& machine, double now, Frame& frame, const Step& step);
+  bool RunStep(platform::FrontEndFace& machine, double now, Frame& frame, const Step& step);
   void NextStep(Frame& frame);
 
   std::vector<Step> steps_;
@@ -78,7 +78,7 @@ class HeadlessHost : public platform::Host {
   double Now() override;
   void SleepUntil(double deadline) override;
   platform::WallClock WallTime() override;
-  void Service(platform::Machine& machine) override;
+  void Service(platform::FrontEndFace& machine) override;
 
   void SetRunner(ScriptRunner* runner) { runner_ = runner; }
   double idleLimit = 60;
@@ -98,4 +98,4 @@ class HeadlessHost : public platform::Host {
 // Parses "YYYY-MM-DD HH:MM:SS".
 bool ParseWallClock(const std::string& text, platform::WallClock& out);
 
-}  // namespace sim
+}  // namespace headless

@@ -7,7 +7,7 @@
 
 #include "platform/cp932.h"
 
-namespace sim {
+namespace headless {
 namespace {
 
 struct Token {
@@ -287,4 +287,4 @@ bool ParseScript(const std::string& source, std::vector<Step>& steps, std::strin
   return parser.ParseSteps(steps, false);
 }
 
-}  // namespace sim
+}  // namespace headless

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace headless {
 
 struct Step {
   enum class Kind {
@@ -23,4 +23,4 @@ struct Step {
 // Parses a script.  On a fault returns false with `error` as "LINE:COLUMN: message".
 bool ParseScript(const std::string& source, std::vector<Step>& steps, std::string& error);
 
-}  // namespace sim
+}  // namespace headless

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "frame/main_program.h"
-#include "frame/options.h"
 #include "frontend/headless/headless_host.h"
-#include "platform/machine.h"
+#include "platform/frontend_face.h"
 #include "platform/png.h"
 
 namespace {
@@ -95,7 +94,7 @@ int main(int argc, char** argv) {
     if (a == "--script") scriptFile = value("--script");
     else if (a == "-e") inline_.push_back(value("-e"));
     else if (a == "--start") {
-      if (!sim::ParseWallClock(value("--start"), start)) {
+      if (!headless::ParseWallClock(value("--start"), start)) {
         std::fprintf(stderr, "korva-sim: --start needs \"YYYY-MM-DD HH:MM:SS\"\n");
         return 2;
       }
@@ -127,9 +126,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const auto& e : inline_) source += "\n" + e;
-  std::vector<sim::Step> steps;
+  std::vector<headless::Step> steps;
   std::string error;
-  if (!sim::ParseScript(source, steps, error)) {
+  if (!headless::ParseScript(source, steps, error)) {
     std::fprintf(stderr, "korva-sim: script %s\n", error.c_str());
     return 2;
   }
@@ -138,15 +137,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  sim::HeadlessHost host(start, realTime);
+  headless::HeadlessHost host(start, realTime);
   host.idleLimit = idleLimit;
   host.maxTime = maxTime;
-  platform::Machine machine(host);
-  platform::SetMachine(&machine);
+  platform::Machine program(host);
+  platform::FrontEndFace machine(program);
+  platform::SetMachine(&program);
   // Every note is kept only for the audio log and the WAV file: a long run without them
   // would otherwise hold every note it played.
-  if (audioLogFile.empty() && wavFile.empty()) machine.beeper().SetLogging(false);
-  sim::ScriptRunner runner(std::move(steps));
+  if (audioLogFile.empty() && wavFile.empty()) machine.SetSoundLogging(false);
+  headless::ScriptRunner runner(std::move(steps));
   runner.shot = [&](const std::string& file) {
     auto frame = machine.Compose(host.Now());
     if (!platform::WritePng(file, frame.data(), platform::kWidth, platform::kHeight))
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     KorvaMain(CommandTailFromArguments(programArgs));
   } catch (const platform::ProgramExit& e) {
     status = e.code;
-  } catch (const sim::Stop& s) {
+  } catch (const headless::Stop& s) {
     std::fprintf(stderr, "korva-sim: %s (t=%.2f)\n", s.message.c_str(), host.Now());
     status = s.status;
   }
@@ -172,14 +172,14 @@ int main(int argc, char** argv) {
   if (!audioLogFile.empty()) {
     std::FILE* f = std::fopen(audioLogFile.c_str(), "w");
     if (f) {
-      for (const auto& e : machine.beeper().Log())
+      for (const auto& e : machine.SoundLog())
         std::fprintf(f, "%.6f %.6f %.3f\n", e.start, e.duration, e.frequency);
       std::fclose(f);
     }
   }
   if (!wavFile.empty()) {
     double end = host.Now();
-    for (const auto& e : machine.beeper().Log()) end = std::max(end, e.start + e.duration);
+    for (const auto& e : machine.SoundLog()) end = std::max(end, e.start + e.duration);
     if (!WriteWav(wavFile, machine.beeper(), end))
       std::fprintf(stderr, "korva-sim: cannot write %s\n", wavFile.c_str());
   }

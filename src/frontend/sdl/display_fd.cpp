@@ -3,7 +3,7 @@
 
 #include <SDL_syswm.h>
 
-namespace window {
+namespace sdl {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
@@ -31,4 +31,4 @@ bool DisplayHasQueuedEvents([[maybe_unused]] SDL_Window* window) {
   return true;
 }
 
-}  // namespace window
+}  // namespace sdl

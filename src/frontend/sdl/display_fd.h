@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-namespace window {
+namespace sdl {
 
 // The X connection's socket of `window`; -1 on another window system (the caller then
 // waits in SDL's own event wait).
@@ -13,4 +13,4 @@ int DisplayConnectionFd(SDL_Window* window);
 // events do not make the connection readable.  True when that cannot be known.
 bool DisplayHasQueuedEvents(SDL_Window* window);
 
-}  // namespace window
+}  // namespace sdl

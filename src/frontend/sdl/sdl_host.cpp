@@ -13,16 +13,13 @@
 #include <ctime>
 #include <limits>
 
-#include "frame/globals.h"
 #include "frontend/sdl/display_fd.h"
-#include "frontend/tty/picture_timing.h"
-#include "frontend/tty/run_program.h"
-#include "frontend/tty/tty_host.h"
-#include "frontend/tty/wall_clock.h"
+#include "frontend/common/run_program.h"
+#include "frontend/common/wall_clock.h"
 #include "platform/cp932.h"
 #include "platform/png.h"
 
-namespace window {
+namespace sdl {
 
 namespace {
 
@@ -46,16 +43,16 @@ bool Named(const char* variable) {
   return value && *value;
 }
 
-// The audio callback's view of the beeper.
+// The audio callback's view of the machine.
 struct AudioFeed {
-  platform::Beeper* beeper = nullptr;
+  platform::FrontEndFace* machine = nullptr;
   int rate = 0;
 };
 AudioFeed audioFeed;
 
 void FillAudio(void* user, Uint8* stream, int bytes) {
   auto* feed = static_cast<AudioFeed*>(user);
-  feed->beeper->Pull(reinterpret_cast<int16_t*>(stream), bytes / 2, feed->rate);
+  feed->machine->PullAudio(reinterpret_cast<int16_t*>(stream), bytes / 2, feed->rate);
 }
 
 bool Exists(const std::string& path) {
@@ -130,9 +127,9 @@ bool SdlHost::Open(std::string& error) {
   return true;
 }
 
-void SdlHost::StartAudio(platform::Machine& machine) {
-  machine.beeper().SetLogging(false);  // the device plays the queue; nothing renders the log
-  audioFeed.beeper = &machine.beeper();
+void SdlHost::StartAudio(platform::FrontEndFace& machine) {
+  machine.SetSoundLogging(false);  // the device plays the queue; nothing renders the log
+  audioFeed.machine = &machine;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: silence
   audioUp_ = true;
   OpenAudio();
@@ -155,23 +152,23 @@ void SdlHost::OpenAudio() {
   SDL_PauseAudioDevice(audio_, 0);
 }
 
-void SdlHost::RestAudio(platform::Machine& machine, double now) {
+void SdlHost::RestAudio(platform::FrontEndFace& machine, double now) {
   // A device playing silence still wakes its thread for every buffer: after a few seconds
   // of silence it is closed, and opened again as soon as something is to be heard.
   if (!audioUp_) return;
-  const double soundEnd = machine.beeper().SoundEndTime();
+  const double soundEnd = machine.SoundEndTime();
   if (audio_ != 0 && now > soundEnd + kAudioRestAfter) {
     SDL_CloseAudioDevice(audio_);
     audio_ = 0;
-    machine.beeper().Detach(now);
+    machine.DetachAudio(now);
   } else if (audio_ == 0 && soundEnd > now) {
     OpenAudio();
   }
 }
 
-void SdlHost::DrainAudio(platform::Machine& machine, double limit) {
+void SdlHost::DrainAudio(platform::FrontEndFace& machine, double limit) {
   if (!audioUp_ || closed_) return;
-  double until = std::min(machine.beeper().SoundEndTime(), Now() + limit);
+  double until = std::min(machine.SoundEndTime(), Now() + limit);
   try {
     while (Now() < until) {
       SleepUntil(until);
@@ -197,7 +194,7 @@ void SdlHost::Close() {
 
 double SdlHost::Now() { return static_cast<double>(SDL_GetPerformanceCounter() - origin_) * tickSeconds_; }
 
-platform::WallClock SdlHost::WallTime() { return frontend::LocalWallClock(); }
+platform::WallClock SdlHost::WallTime() { return common::LocalWallClock(); }
 
 void SdlHost::SleepUntil(double deadline) {
   double now = Now();
@@ -330,7 +327,7 @@ void SdlHost::Draw(bool full, uint32_t bands, int bandHeight) {
     SDL_UpdateWindowSurfaceRects(window_, updated.data(), static_cast<int>(updated.size()));
 }
 
-void SdlHost::UpdateTextInputRect(const platform::Machine& machine) {
+void SdlHost::UpdateTextInputRect(const platform::FrontEndFace& machine) {
   // The input method's window goes beside the text cursor, in window coordinates.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   int ww = 0, wh = 0;
@@ -351,12 +348,12 @@ void SdlHost::UpdateTextInputRect(const platform::Machine& machine) {
   }
 }
 
-void SdlHost::Present(platform::Machine& machine) {
+void SdlHost::Present(platform::FrontEndFace& machine) {
   double now = Now();
   uint64_t stamp = machine.FrameStamp(now);
   bool changed = !shownValid_ || stamp != shownStamp_;
   if (!changed && !redraw_) {
-    if (pictureChange_ <= now) pictureChange_ = frontend::NextPictureChange(machine, now);
+    if (pictureChange_ <= now) pictureChange_ = machine.NextPictureChange(now);
     return;
   }
   // At most once per display refresh, except the first answer to a key: that one goes out
@@ -379,7 +376,7 @@ void SdlHost::Present(platform::Machine& machine) {
   pending_ = false;
   keySincePresent_ = false;
   lastPresent_ = now;
-  pictureChange_ = frontend::NextPictureChange(machine, now);
+  pictureChange_ = machine.NextPictureChange(now);
 }
 
 void SdlHost::ToggleFullscreen() {
@@ -402,7 +399,7 @@ void SdlHost::Screenshot() {
     std::fprintf(stderr, "korva: cannot write %s\n", name.c_str());
 }
 
-void SdlHost::HandleText(platform::Machine& machine, const char* utf8) {
+void SdlHost::HandleText(platform::FrontEndFace& machine, const char* utf8) {
   std::string_view text(utf8);
   if (!suppressText_.empty() && text == suppressText_) {  // the keypad digit, delivered already
     suppressText_.clear();
@@ -418,7 +415,7 @@ void SdlHost::HandleText(platform::Machine& machine, const char* utf8) {
   }
 }
 
-void SdlHost::HandleKey(platform::Machine& machine, const SDL_KeyboardEvent& key) {
+void SdlHost::HandleKey(platform::FrontEndFace& machine, const SDL_KeyboardEvent& key) {
   const SDL_Scancode sc = key.keysym.scancode;
   const bool repeat = key.repeat != 0;
   const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
@@ -464,7 +461,7 @@ void SdlHost::HandleKey(platform::Machine& machine, const SDL_KeyboardEvent& key
   // Everything else that types a character comes as a text event.
 }
 
-void SdlHost::HandleEvent(platform::Machine& machine, const SDL_Event& e) {
+void SdlHost::HandleEvent(platform::FrontEndFace& machine, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       closed_ = true;
@@ -537,7 +534,7 @@ void SdlHost::HandleEvent(platform::Machine& machine, const SDL_Event& e) {
   }
 }
 
-void SdlHost::Service(platform::Machine& machine) {
+void SdlHost::Service(platform::FrontEndFace& machine) {
   // The program comes here several times per 0.02 s cycle.  The display is asked for new
   // events when the wait saw it speak or something may have queued them; otherwise every
   // few milliseconds while the user types, and a few times a second as a safety net.
@@ -549,7 +546,7 @@ void SdlHost::Service(platform::Machine& machine) {
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(machine, e);
   // The host's pointer is hidden over the window while the program uses the mouse.
-  bool hide = mouseEnabled != 0;
+  bool hide = machine.MouseRequested();
   if (hide != pointerHidden_) {
     SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
     pointerHidden_ = hide;
@@ -563,19 +560,20 @@ bool RunWindow(const std::vector<std::string>& arguments, int& status) {
   std::string error;
   if (!host.Open(error)) return false;
   platform::Machine machine(host);
+  platform::FrontEndFace face(machine);
   platform::SetMachine(&machine);
-  machine.mouse().present = true;
-  host.StartAudio(machine);
+  face.InstallMouseDriver(true);
+  host.StartAudio(face);
 
   std::string fault;
-  status = frontend::RunProgram(arguments, fault);
-  host.DrainAudio(machine, 2.0);  // the last beep or note is heard out
+  status = common::RunProgram(arguments, fault);
+  host.DrainAudio(face, 2.0);  // the last beep or note is heard out
   host.Close();
-  std::string left = tty::TextLeftOnScreen(machine);
+  std::string left = common::TextLeftOnScreen(face);
   if (!left.empty()) std::fwrite(left.data(), 1, left.size(), stdout);
   if (!fault.empty()) std::fprintf(stderr, "korva: %s\n", fault.c_str());
   platform::SetMachine(nullptr);
   return true;
 }
 
-}  // namespace window
+}  // namespace sdl

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/frontend_face.h"
 
-namespace window {
+namespace sdl {
 
 class SdlHost : public platform::Host {
  public:
@@ -24,9 +24,9 @@ class SdlHost : public platform::Host {
   // False (with the reason) when there is none; SDL is shut down again then.
   bool Open(std::string& error);
   // Starts the audio device playing the machine's beeper; silence when there is none.
-  void StartAudio(platform::Machine& machine);
+  void StartAudio(platform::FrontEndFace& machine);
   // Waits (events still read, at most `limit` seconds) until the beeper has played out.
-  void DrainAudio(platform::Machine& machine, double limit);
+  void DrainAudio(platform::FrontEndFace& machine, double limit);
   void Close();
 
   // True once the user closed the window.
@@ -39,17 +39,17 @@ class SdlHost : public platform::Host {
   platform::WallClock WallTime() override;
   // Reads every pending event into the machine and presents the picture when it changed.
   // Throws platform::ProgramExit{0} when the window is closed.
-  void Service(platform::Machine& machine) override;
+  void Service(platform::FrontEndFace& machine) override;
 
  private:
-  void HandleEvent(platform::Machine& machine, const SDL_Event& e);
-  void HandleKey(platform::Machine& machine, const SDL_KeyboardEvent& key);
-  void HandleText(platform::Machine& machine, const char* utf8);
-  void Present(platform::Machine& machine);
+  void HandleEvent(platform::FrontEndFace& machine, const SDL_Event& e);
+  void HandleKey(platform::FrontEndFace& machine, const SDL_KeyboardEvent& key);
+  void HandleText(platform::FrontEndFace& machine, const char* utf8);
+  void Present(platform::FrontEndFace& machine);
   void Pump(double now);  // SDL_PumpEvents
   void OpenAudio();
   // Closes the audio device after a while of silence; opens it again for the next sound.
-  void RestAudio(platform::Machine& machine, double now);
+  void RestAudio(platform::FrontEndFace& machine, double now);
   // Copies the picture, scaled, to the window: what changed in frame_ against shown_ within
   // the bands (`bandHeight` picture rows each, band b as bit b) composed again, or all of
   // it with the letterbox when `full`.
@@ -58,7 +58,7 @@ class SdlHost : public platform::Host {
   void ToggleFullscreen();
   void Screenshot();
   void UpdateRefreshRate();
-  void UpdateTextInputRect(const platform::Machine& machine);
+  void UpdateTextInputRect(const platform::FrontEndFace& machine);
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* source_ = nullptr;  // frame_ as a surface, for scaled blits
@@ -75,7 +75,7 @@ class SdlHost : public platform::Host {
   double lastTyped_ = -1e9;  // the last key or input method event
 
   std::vector<uint32_t> frame_;  // the picture composed last, unscaled
-  platform::Machine::ComposeMemo composed_;  // what frame_ shows
+  platform::ComposeMemo composed_;  // what frame_ shows
   std::vector<uint32_t> shown_;  // the picture in the window
   bool shownValid_ = false;
   bool redraw_ = false;
@@ -99,4 +99,4 @@ class SdlHost : public platform::Host {
 // the terminal); otherwise `status` is the program's exit status.
 bool RunWindow(const std::vector<std::string>& arguments, int& status);
 
-}  // namespace window
+}  // namespace sdl

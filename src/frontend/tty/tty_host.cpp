@@ -11,10 +11,8 @@
 #include <cstring>
 #include <limits>
 
-#include "frame/globals.h"
-#include "frontend/tty/picture_timing.h"
-#include "frontend/tty/run_program.h"
-#include "frontend/tty/wall_clock.h"
+#include "frontend/common/run_program.h"
+#include "frontend/common/wall_clock.h"
 
 namespace tty {
 
@@ -38,7 +36,7 @@ TtyHost::TtyHost(Terminal& terminal, bool trueColour)
 
 double TtyHost::Now() { return SteadySeconds() - origin_; }
 
-platform::WallClock TtyHost::WallTime() { return frontend::LocalWallClock(); }
+platform::WallClock TtyHost::WallTime() { return common::LocalWallClock(); }
 
 void TtyHost::SleepUntil(double deadline) {
   double now = Now();
@@ -105,7 +103,7 @@ void TtyHost::WaitForSize() {
   needFull_ = true;
 }
 
-void TtyHost::Deliver(platform::Machine& machine, const std::vector<InputEvent>& events) {
+void TtyHost::Deliver(platform::FrontEndFace& machine, const std::vector<InputEvent>& events) {
   for (const InputEvent& e : events) {
     switch (e.kind) {
       case InputEvent::Kind::kKey:
@@ -122,11 +120,11 @@ void TtyHost::Deliver(platform::Machine& machine, const std::vector<InputEvent>&
   }
 }
 
-void TtyHost::Present(platform::Machine& machine) {
+void TtyHost::Present(platform::FrontEndFace& machine) {
   double now = Now();
   uint64_t stamp = machine.FrameStamp(now);
   if (!needFull_ && shownValid_ && stamp == shownStamp_) {
-    if (pictureChange_ <= now) pictureChange_ = frontend::NextPictureChange(machine, now);
+    if (pictureChange_ <= now) pictureChange_ = machine.NextPictureChange(now);
     return;
   }
   // At most one picture per frame interval, except the first answer to a key: that one
@@ -147,10 +145,10 @@ void TtyHost::Present(platform::Machine& machine) {
   pending_ = false;
   keySincePresent_ = false;
   lastPresent_ = now;
-  pictureChange_ = frontend::NextPictureChange(machine, now);
+  pictureChange_ = machine.NextPictureChange(now);
 }
 
-void TtyHost::Service(platform::Machine& machine) {
+void TtyHost::Service(platform::FrontEndFace& machine) {
   CheckHangup();
   // The descriptors are read when the last wait saw them ready; without a wait since the
   // last read, when that read is more than a moment ago (a wait that follows sees what
@@ -168,17 +166,10 @@ void TtyHost::Service(platform::Machine& machine) {
   decoder_.Expire(now, events);
   Deliver(machine, events);
   // Mouse reporting while the program uses the mouse (the /M option found a driver).
-  if (mouseEnabled != 0) {
+  if (machine.MouseRequested()) {
     terminal_.SetMouseReporting(true);
   }
   Present(machine);
-}
-
-std::string TextLeftOnScreen(const platform::Machine& machine) {
-  std::string text = machine.ScreenText();
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  if (text.empty()) return {};
-  return text + "\n";
 }
 
 int RunTerminal(const char* name, const std::vector<std::string>& arguments) {
@@ -192,14 +183,15 @@ int RunTerminal(const char* name, const std::vector<std::string>& arguments) {
   bool trueColour = colourTerm && (std::strstr(colourTerm, "truecolor") || std::strstr(colourTerm, "24bit"));
   TtyHost host(terminal, trueColour);
   platform::Machine machine(host);
+  platform::FrontEndFace face(machine);
   platform::SetMachine(&machine);
-  machine.beeper().SetLogging(false);  // no sound here: nothing renders the log
-  machine.mouse().present = true;      // reporting is turned on once the program uses the mouse
+  face.SetSoundLogging(false);    // no sound here: nothing renders the log
+  face.InstallMouseDriver(true);  // reporting is turned on once the program uses the mouse
 
   std::string fault;
-  int status = frontend::RunProgram(arguments, fault);
+  int status = common::RunProgram(arguments, fault);
   terminal.Close();
-  std::string left = TextLeftOnScreen(machine);
+  std::string left = common::TextLeftOnScreen(face);
   if (!left.empty()) std::fwrite(left.data(), 1, left.size(), stdout);
   if (!fault.empty()) std::fprintf(stderr, "%s: %s\n", name, fault.c_str());
   platform::SetMachine(nullptr);

@@ -9,7 +9,7 @@
 #include "frontend/tty/tty_input.h"
 #include "frontend/tty/tty_screen.h"
 #include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/frontend_face.h"
 
 namespace tty {
 
@@ -22,15 +22,15 @@ class TtyHost : public platform::Host {
   // escape timeout, the next frame or the next blink change, whichever comes first.
   void SleepUntil(double deadline) override;
   platform::WallClock WallTime() override;
-  void Service(platform::Machine& machine) override;
+  void Service(platform::FrontEndFace& machine) override;
 
  private:
-  void Deliver(platform::Machine& machine, const std::vector<InputEvent>& events);
+  void Deliver(platform::FrontEndFace& machine, const std::vector<InputEvent>& events);
   void TakeSignals();
   void UpdateSize();
   // While the terminal is smaller than 80 x 25: a request to enlarge it, and the program waits.
   void WaitForSize();
-  void Present(platform::Machine& machine);
+  void Present(platform::FrontEndFace& machine);
   void CheckHangup();
 
   Terminal& terminal_;
@@ -58,10 +58,5 @@ class TtyHost : public platform::Host {
 // Runs the program in the terminal with the arguments of its command line; returns the
 // exit status.  `name` prefixes messages.
 int RunTerminal(const char* name, const std::vector<std::string>& arguments);
-
-// The text the program left on the screen (a fatal error's message, the usage text), as
-// UTF-8 lines without the trailing blank ones; empty when the screen was left clear.  Front
-// ends print it after they leave, as the PC's screen kept it after the program ended.
-std::string TextLeftOnScreen(const platform::Machine& machine);
 
 }  // namespace tty

@@ -19,7 +19,7 @@ const std::string kUpperHalf = "\u2580";
 // show the same colour count as one (`canonical` maps each entry to the first of them).
 using Histogram = std::array<uint16_t, 8>;
 
-void Count(const platform::Machine& m, const std::array<int, 8>& canonical, int x0, int y0, int h, Histogram& out) {
+void Count(const platform::FrontEndFace& m, const std::array<int, 8>& canonical, int x0, int y0, int h, Histogram& out) {
   out.fill(0);
   for (int y = y0; y < y0 + h; ++y)
     for (int x = x0; x < x0 + 8; ++x) ++out[canonical[m.Pixel(x, y) & 7]];
@@ -34,7 +34,7 @@ uint32_t Dominant(const Histogram& h, const uint32_t (&palette)[8]) {
 }
 
 // Whether the composed frame shows anything of the cell's text: it differs from the graphics.
-bool InkShown(const platform::Machine& m, const uint32_t (&palette)[8], const std::vector<uint32_t>& frame,
+bool InkShown(const platform::FrontEndFace& m, const uint32_t (&palette)[8], const std::vector<uint32_t>& frame,
               int x0, int y0, int w, int h) {
   for (int y = y0; y < y0 + h; ++y)
     for (int x = x0; x < x0 + w; ++x)
@@ -46,7 +46,7 @@ void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 }  // namespace
 
-void TerminalPicture::Build(const platform::Machine& m, double now) {
+void TerminalPicture::Build(const platform::FrontEndFace& m, double now) {
   uint32_t palette[8];
   std::array<int, 8> canonical;
   for (int i = 0; i < 8; ++i) {

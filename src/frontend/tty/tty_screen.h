@@ -17,7 +17,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/machine.h"
+#include "platform/frontend_face.h"
 
 namespace tty {
 
@@ -37,7 +37,7 @@ class TerminalPicture {
   explicit TerminalPicture(bool trueColour) : trueColour_(trueColour) {}
 
   // Takes the picture of the machine at time `now` (blink phase included).
-  void Build(const platform::Machine& machine, double now);
+  void Build(const platform::FrontEndFace& machine, double now);
   // The output that brings the terminal from the last update to the picture built last,
   // with the 80 x 25 area's top left corner at 0-based (row, column) of the terminal.
   // `full` rewrites every cell (after a clear or a resize).

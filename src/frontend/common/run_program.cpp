@@ -1,13 +1,12 @@
 // Running the program inside a real front end.
-#include "frontend/tty/run_program.h"
+#include "frontend/common/run_program.h"
 
 #include <exception>
 
 #include "frame/main_program.h"
-#include "frame/options.h"
-#include "platform/machine.h"
+#include "platform/frontend_face.h"
 
-namespace frontend {
+namespace common {
 
 int RunProgram(const std::vector<std::string>& arguments, std::string& fault) {
   try {
@@ -20,4 +19,11 @@ int RunProgram(const std::vector<std::string>& arguments, std::string& fault) {
   }
 }
 
-}  // namespace frontend
+std::string TextLeftOnScreen(const platform::FrontEndFace& machine) {
+  std::string text = machine.ScreenText();
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.empty()) return {};
+  return text + "\n";
+}
+
+}  // namespace common

@@ -3,10 +3,10 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace common {
 
 // The local date and time now.  The program reads it at every wait; the conversion is
 // done once per second.
 platform::WallClock LocalWallClock();
 
-}  // namespace frontend
+}  // namespace common

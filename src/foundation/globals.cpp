@@ -1,5 +1,5 @@
 // The program's global tables and settings.
-#include "frame/globals.h"
+#include "foundation/globals.h"
 
 int16_t soundEnabled = -1;
 int16_t displayMode = 1;

@@ -1,5 +1,5 @@
 // Console services over the machine, and the program's waiting.
-#include "console/console.h"
+#include "foundation/console.h"
 
 #include <cmath>
 #include <cstdio>
@@ -220,21 +220,21 @@ std::string InputLine(std::string_view prompt) {
 // ---- Clock ----------------------------------------------------------------------------
 
 std::string TodayDate() {
-  platform::WallClock t = TheMachine().host().WallTime();
+  platform::WallClock t = TheMachine().WallTime();
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", t.year % 10000, t.month % 100, t.day % 100);
   return buffer;
 }
 
 std::string TimeOfDay() {
-  platform::WallClock t = TheMachine().host().WallTime();
+  platform::WallClock t = TheMachine().WallTime();
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
   return buffer;
 }
 
 float ClockSeconds() {
-  platform::WallClock t = TheMachine().host().WallTime();
+  platform::WallClock t = TheMachine().WallTime();
   return static_cast<float>(t.hour * 3600 + t.minute * 60 + t.second);
 }
 

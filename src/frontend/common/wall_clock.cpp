@@ -1,9 +1,9 @@
 // The local wall clock, converted once per second.
-#include "frontend/tty/wall_clock.h"
+#include "frontend/common/wall_clock.h"
 
 #include <time.h>
 
-namespace frontend {
+namespace common {
 
 platform::WallClock LocalWallClock() {
   static time_t converted = -1;
@@ -18,4 +18,4 @@ platform::WallClock LocalWallClock() {
   return clock;
 }
 
-}  // namespace frontend
+}  // namespace common

@@ -1,0 +1,36 @@
+# The layers' include roots.  Each layer's headers are reachable only through a root of its
+# own, built here as links to the source folders, so a source of one layer cannot name a
+# header of a layer it may not see: the machine sees only itself, the program the machine
+# and itself, a front end the machine, its own folders and the program's entry.
+# tests/layers/check-layers.sh (a test) names every include a layer's list forbids.
+set(KORVA_ROOTS ${CMAKE_CURRENT_BINARY_DIR}/include-roots)
+
+# korva_include_root(ROOT LINK...): links ROOT/LINK -> src/LINK (a folder or one file).
+function(korva_include_root root)
+  foreach(link ${ARGN})
+    get_filename_component(parent ${KORVA_ROOTS}/${root}/${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/src/${link} ${KORVA_ROOTS}/${root}/${link} SYMBOLIC)
+  endforeach()
+endfunction()
+
+set(KORVA_PROGRAM_FOLDERS foundation console sound quiz players stats game frame)
+korva_include_root(machine platform)
+korva_include_root(program ${KORVA_PROGRAM_FOLDERS})
+korva_include_root(entry frame/main_program.h)        # what a front end calls
+korva_include_root(quizformat quiz/quiz_format.h)     # the quiz file format library
+korva_include_root(frontend frontend)
+
+# Headers of the system the program reaches only through the machine: a program source that
+# includes one stops the build.  (C headers that the C++ library itself includes, such as
+# <unistd.h> or <time.h>, cannot be stopped this way; the layer test names those.)
+set(KORVA_NO_OS ${KORVA_ROOTS}/no-os)
+foreach(header thread chrono fstream filesystem future mutex condition_variable shared_mutex
+               semaphore stop_token barrier latch csignal)
+  file(WRITE ${KORVA_NO_OS}/${header}
+    "#error \"<${header}>: the program reaches the system only through the machine (src/platform)\"\n")
+endforeach()
+
+# Everything of the program, for the tests, benchmarks and fuzz targets that look inside it.
+add_library(korva_program_internals INTERFACE)
+target_include_directories(korva_program_internals INTERFACE ${KORVA_ROOTS}/program)
