@@ -5,10 +5,13 @@
 
 #include "foundation/console.h"
 #include "foundation/globals.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 
-int16_t elapsedHundredths = 0;
-int16_t mouseButtonLatch = 0;
+namespace {
+int16_t elapsedHundredths = 0;  // of the countdown that runs
+int16_t mouseButtonLatch = 0;   // -1 while the press a click reported is held
+}  // namespace
 
 void ResetSelector() {
   elapsedHundredths = 0;
@@ -23,24 +26,24 @@ int MouseCall(int ax, int bx = 0, int cx = 0, int dx = 0, int* dxOut = nullptr) 
 }
 }  // namespace
 
-int16_t DetectMouse() { return static_cast<int16_t>(MouseCall(0)); }
+int16_t DetectMouse() { return static_cast<int16_t>(MouseCall(platform::kMouseReset)); }
 
 void SetMouseRows(int16_t n) {
-  MouseCall(17, 0, 0, n * 16 - 1);
-  MouseCall(8, 0, 0, n * 16 - 1);
+  MouseCall(platform::kMouseVerticalRangeAlt, 0, 0, n * 16 - 1);
+  MouseCall(platform::kMouseVerticalRange, 0, 0, n * 16 - 1);
 }
 
 int16_t MouseRow() {
   int dx = 0;
-  MouseCall(3, 0, 0, 0, &dx);
+  MouseCall(platform::kMouseState, 0, 0, 0, &dx);
   return static_cast<int16_t>(dx / 16);
 }
 
-void PlaceMouse(int16_t n) { MouseCall(4, 0, 0, n * 16 + 7); }
+void PlaceMouse(int16_t n) { MouseCall(platform::kMouseSetPosition, 0, 0, n * 16 + 7); }
 
 int16_t MouseClicked() {
   if (mouseEnabled == 0) return 0;
-  bool down = (MouseCall(5, 0) & 1) != 0;
+  bool down = (MouseCall(platform::kMousePressInfo, 0) & 1) != 0;
   if (down && mouseButtonLatch) return 0;
   if (down) {
     mouseButtonLatch = -1;
@@ -100,18 +103,18 @@ int16_t SelectFromList(int16_t& column, int16_t& firstRow, int16_t& itemCount, i
     WaitSecondsOrKey(0.02f);
 
     std::string key = ReadKey();
-    if (key == "\x1b") {
+    if (key == platform::kKeyEscape) {
       if (escAccepted) {
         result = static_cast<int16_t>(-current);
         break;
       }
-    } else if (key == "\r" || key == " " || key == "4") {
+    } else if (key == platform::kKeyEnter || key == " " || key == "4") {
       result = current;
       break;
-    } else if (key == std::string("\0H", 2) || key == "8") {
+    } else if (key == platform::kKeyUp || key == "8") {
       if (--current < 1) current = itemCount;
       if (mouseEnabled) PlaceMouse(static_cast<int16_t>(current - 1));
-    } else if (key == std::string("\0P", 2) || key == "5") {
+    } else if (key == platform::kKeyDown || key == "5") {
       if (++current > itemCount) current = 1;
       if (mouseEnabled) PlaceMouse(static_cast<int16_t>(current - 1));
     }

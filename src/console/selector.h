@@ -3,9 +3,6 @@
 
 #include <cstdint>
 
-extern int16_t elapsedHundredths;
-extern int16_t mouseButtonLatch;
-
 // The cursor occupies columns column..column+3 of rows firstRow..firstRow+itemCount-1.
 // timeLimit > 0: countdown of that many seconds, ESC ignored; 0: no countdown, ESC
 // ignored; < 0: no countdown, ESC accepted.  Returns +k for item k chosen, -k for ESC or a

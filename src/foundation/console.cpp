@@ -7,18 +7,21 @@
 #include <limits>
 
 #include "platform/cp932.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 
 using platform::TheMachine;
 
 int32_t loopRate = 0;
+
+namespace {
+// The design's wait counters: the passes a wait is to run and has run, the whole second it
+// ended in, and the calibration's count and second.
 int32_t waitTarget = 0;
 int32_t waitCount = 0;
 int32_t waitClock = 0;
 int32_t calibrationCount = 0;
 int32_t calibrationSecond = 0;
-
-namespace {
 // End of the last wait: a wait that starts right after it continues from it, so runs of
 // short waits keep their rhythm however long the drawing between them takes.
 double waitChain = -1;
@@ -124,7 +127,6 @@ std::string FormatUsing(std::string_view pattern, std::initializer_list<FormatVa
         if (i < pattern.size() && pattern[i] == '.') {
           ++i;
           while (i < pattern.size() && pattern[i] == '#') { ++decimals; ++i; }
-          if (decimals == 0) decimals = 0;
         }
         double v = std::holds_alternative<double>(*value) ? std::get<double>(*value) : 0.0;
         out += FormatNumberField(v, intPlaces, decimals);
@@ -190,8 +192,8 @@ std::string InputLine(std::string_view prompt) {
   std::string line;
   while (true) {
     std::string key = WaitKey();
-    if (key == "\r") break;
-    if (key == "\b") {
+    if (key == platform::kKeyEnter) break;
+    if (key == platform::kKeyBackspace) {
       if (line.empty()) continue;
       // Remove the last character (one or two bytes) and its cells.
       size_t last = 0, pos = 0;
@@ -292,15 +294,8 @@ uint16_t FullWidthOf(uint8_t b) {
     if (e.size() == 2) return static_cast<uint16_t>(static_cast<uint8_t>(e[0]) << 8 | static_cast<uint8_t>(e[1]));
     return 0;
   }
-  if (b >= 0xA1 && b <= 0xDF) {
-    // Half-width katakana and signs: their full-width counterparts.
-    static const char32_t kKana[] = {
-        U'。', U'「', U'」', U'、', U'・', U'ヲ', U'ァ', U'ィ', U'ゥ', U'ェ', U'ォ', U'ャ', U'ュ', U'ョ', U'ッ',
-        U'ー', U'ア', U'イ', U'ウ', U'エ', U'オ', U'カ', U'キ', U'ク', U'ケ', U'コ', U'サ', U'シ', U'ス', U'セ',
-        U'ソ', U'タ', U'チ', U'ツ', U'テ', U'ト', U'ナ', U'ニ', U'ヌ', U'ネ', U'ノ', U'ハ', U'ヒ', U'フ', U'ヘ',
-        U'ホ', U'マ', U'ミ', U'ム', U'メ', U'モ', U'ヤ', U'ユ', U'ヨ', U'ラ', U'リ', U'ル', U'レ', U'ロ', U'ワ',
-        U'ン', U'゛', U'゜'};
-    std::string e = platform::EncodeChar(kKana[b - 0xA1]);
+  if (char32_t kana = platform::FullWidthKana(b)) {
+    std::string e = platform::EncodeChar(kana);
     if (e.size() == 2) return static_cast<uint16_t>(static_cast<uint8_t>(e[0]) << 8 | static_cast<uint8_t>(e[1]));
   }
   return 0;

@@ -78,12 +78,7 @@ std::string RightAlign(std::string_view text, int width);
 int32_t RoundHalfEven(double value);
 
 // ---- Waiting -----------------------------------------------------------------------
-extern int32_t loopRate;
-extern int32_t waitTarget;
-extern int32_t waitCount;
-extern int32_t waitClock;
-extern int32_t calibrationCount;
-extern int32_t calibrationSecond;
+extern int32_t loopRate;  // passes of the nominal wait loop per second (MeasureLoopRate)
 
 // 0: calibrate; otherwise wait that many seconds (negative: no wait).
 void WaitSeconds(float seconds);

@@ -56,31 +56,31 @@ void ResetProgram() {
 void KorvaMain(const std::string& commandTail) {
   SetCommandTail(commandTail);
 
-  // 1. The global tables exist from here on (they are statics); 2.-3. the screen.
+  // The global tables exist from here on (they are statics).  The screen first.
   InitGraphics();
   SetTextRows(25);
   ClearScreen();
   SetCursorVisible(-1);
 
-  // 4. The banner stays while the start-up steps run.
+  // The banner stays while the start-up steps run.
   MoveCursor(1, 1);
   PutText("KORVA version ");
   PutText("1.12");
   PutLine(" by Ｍ堂"_sj);
   PutLine("Now working...");
 
-  ReadOptions();                // 5.
-  LocateQuizFile();             // 6.
-  LoadPlayers(playerTable);     // 7.
+  ReadOptions();
+  LocateQuizFile();             // the quiz data file, and so the player data file's path
+  LoadPlayers(playerTable);
   LoadRankings(rankingTable);
-  WaitSeconds(0);               // 8. calibration
-  SeedRandom();                 // 9.
-  LoadGenreTable();             // 10.
-  LoadStageTable();             // 11.
-  SetCursorVisible(0);          // 12.
-  PlayTune(0);                  // 13.
+  WaitSeconds(0);               // calibrates the waits
+  SeedRandom();                 // from the time of day
+  LoadGenreTable();
+  LoadStageTable();
+  SetCursorVisible(0);
+  PlayTune(kTuneOpening);
 
-  while (true) {                // 14. the main menu loop
+  while (true) {                // the main menu
     ShowTitleScreen();
     int16_t choice = SelectFromList(29, 13, 6);
     switch (choice) {

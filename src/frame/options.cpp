@@ -55,8 +55,6 @@ bool IsSwitchWord(std::string_view argument) {
   return true;
 }
 
-bool IsTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
 // One argument as a quoted path for the tokenizer: runs of ordinary characters inside
 // quotes, a quote character or "'" taken literally with "'" between them.  Characters go
 // by lead bytes as the tokenizer reads them (a lead byte pairs only with a trail byte).
@@ -75,7 +73,7 @@ std::string QuotedPath(std::string_view cp932) {
     if (!open) out += '"';
     open = true;
     out += cp932[i];
-    if (platform::IsLeadByte(b) && i + 1 < cp932.size() && IsTrailByte(static_cast<uint8_t>(cp932[i + 1])))
+    if (platform::IsLeadByte(b) && i + 1 < cp932.size() && platform::IsTrailByte(static_cast<uint8_t>(cp932[i + 1])))
       out += cp932[++i];
   }
   if (open) out += '"';

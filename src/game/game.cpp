@@ -43,7 +43,7 @@ void ShowScoreAndRate(int32_t score, const AnswerStat& totals) {
 
 void PlayGame(std::vector<StageRow>& stages, std::array<GenreRecord, 9>& genres,
               PlayerTable& players, RankingTable& rankings) {
-  // 1. The game's arrays and freshly shuffled decks.
+  // The game's arrays and freshly shuffled decks.
   AnswerStats answerStats{};
   QuestionDeck questionDeck;
   RemainingQuestions remainingQuestions{};
@@ -52,9 +52,9 @@ void PlayGame(std::vector<StageRow>& stages, std::array<GenreRecord, 9>& genres,
   for (int g = 1; g <= 8; ++g) questionDeck.rows[g].assign(deckSize + 1, 0);
   ShuffleDecks(questionDeck, genres, remainingQuestions);
 
-  // 2.-3. The player.
+  // The player.
   DrawSubScreen();
-  PlayTune(3);
+  PlayTune(kTunePlayerChoice);
   ShowMessageLine("あなたの名前を選んで下さい。"_sj);
   int16_t chosenPlayer = ChoosePlayer(players);
   if (chosenPlayer <= 0) {
@@ -62,9 +62,9 @@ void PlayGame(std::vector<StageRow>& stages, std::array<GenreRecord, 9>& genres,
     return;
   }
 
-  // 4. A fresh game.
+  // A fresh game.
   PlayerRecord player = players[chosenPlayer];
-  PlayTune(4);
+  PlayTune(kTuneGameStart);
   int16_t stageNumber = 0;
   int16_t gameFailed = 0;
   int32_t score = 0;
@@ -72,7 +72,7 @@ void PlayGame(std::vector<StageRow>& stages, std::array<GenreRecord, 9>& genres,
   ChanceEffects chanceEffects;
   ResetChanceEffects(chanceEffects);
 
-  // 5.-6. The game screen and the start.
+  // The game screen and the start.
   DrawGameScreen();
   MoveCursor(10, 5);
   SetTextColor(colorYellow);
@@ -83,7 +83,7 @@ void PlayGame(std::vector<StageRow>& stages, std::array<GenreRecord, 9>& genres,
   WaitSeconds(1.5f);
   WaitTuneEnd();
 
-  // 7. The stages, up to the table's upper bound.
+  // The stages, up to the table's upper bound.
   const auto lastStage = static_cast<int16_t>(stages.empty() ? 0 : stages.size() - 1);
   while (stageNumber < lastStage) {
     stageNumber = static_cast<int16_t>(stageNumber + 1);
@@ -112,7 +112,7 @@ void PlayGame(std::vector<StageRow>& stages, std::array<GenreRecord, 9>& genres,
     if (row.rouletteAfter != 0) RunChanceRoulette(chanceEffects, score);
   }
 
-  // 8.-9. The end and its record.
+  // The end and its record.
   if (gameFailed) {
     ShowGameOver(stageNumber);
   } else {

@@ -67,7 +67,7 @@ void ShowGameOver(int16_t stage) {
   if (stage >= 1 && stage <= 16) TypePanelText(platform::Utf8ToCp932(closingComments[stage]));
   WaitSeconds(3.0f);
   ClearUpperPanels();
-  PlayTune(5);
+  PlayTune(kTuneGameOver);
   PrintSlowly(33, 7, static_cast<int16_t>(colorMagenta + 8), " ゲームオーバー "_sj, 0);
   WaitSeconds(2.5f);
   WaitTuneEnd();
@@ -84,7 +84,7 @@ void InsertRankingEntry(RankingTable& rankings, int16_t base, const RankingEntry
 
 void RecordGameResult(PlayerTable& players, int16_t chosenPlayer, int32_t score,
                       int16_t stageNumber, const AnswerStats& answerStats, RankingTable& rankings) {
-  // 1.-5. The player's record.
+  // The player's record.
   PlayerRecord record = players[chosenPlayer];
   record.gamesPlayed = Add16(record.gamesPlayed, 1);
   record.totalScore = Add32(record.totalScore, score);
@@ -99,7 +99,7 @@ void RecordGameResult(PlayerTable& players, int16_t chosenPlayer, int32_t score,
   record.wrongTimeTotal = RoundHalfEven(static_cast<float>(record.wrongTimeTotal) + answerStats[0].wrongTime);
   players[chosenPlayer] = record;
 
-  // 6. The entry for both rankings, dated before any page is shown.
+  // The entry for both rankings, dated before any page is shown.
   RankingEntry entry;
   entry.name = record.name;
   entry.score = score;
@@ -111,29 +111,29 @@ void RecordGameResult(PlayerTable& players, int16_t chosenPlayer, int32_t score,
   dateTime.resize(entry.dateTime.size(), ' ');
   std::memcpy(entry.dateTime.data(), dateTime.data(), entry.dateTime.size());
 
-  // 7. The score ranking: below every entry that is not strictly lower.
+  // The score ranking: below every entry that is not strictly lower.
   int16_t position = 16;
   for (int16_t k = 15; k >= 1; --k)
     if (rankings[k].score < score) position = k;
   if (position < 16) {
-    PlayTune(10);
+    PlayTune(kTuneRanking);
     InsertRankingEntry(rankings, 0, entry, position);
     ShowRankingPage(rankings, 0, position);
     WaitSeconds(7.0f);
   }
 
-  // 8. The correct-rate ranking; tune 10 goes on when it is still playing.
+  // The correct-rate ranking; the ranking tune goes on when it is still playing.
   position = 16;
   for (int16_t k = 15; k >= 1; --k)
     if (rankings[15 + k].correctRate < entry.correctRate) position = k;
   if (position < 16) {
-    if (MusicQueueLength() == 0) PlayTune(10);
+    if (MusicQueueLength() == 0) PlayTune(kTuneRanking);
     InsertRankingEntry(rankings, 15, entry, position);
     ShowRankingPage(rankings, 15, position);
     WaitSeconds(7.0f);
   }
 
-  // 9.-10. The player's record and all thirty entries reach the file together.
+  // The player's record and all thirty entries reach the file together.
   SaveGameResult(players[chosenPlayer], chosenPlayer, rankings);
   WaitTuneEnd();
 }

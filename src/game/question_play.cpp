@@ -69,7 +69,7 @@ int16_t ShowQuestion(int16_t k, const StageQuestion& question, int16_t choiceCou
   for (int16_t i = 1; i <= choiceCount; ++i) {
     if (choiceOrder[i] == 1) correctPosition = i;
     MoveCursor(static_cast<int16_t>(i + 11), 29);
-    PutLine(std::string_view(question.choiceTexts.data() + 28 * (choiceOrder[i] - 1), 28));
+    PutLine(std::string_view(question.choiceTexts.data() + kChoiceBytes * (choiceOrder[i] - 1), kChoiceBytes));
   }
   return correctPosition;
 }

@@ -15,8 +15,21 @@
 
 namespace {
 
-// The items, 16 columns each, in the order of the cycle.  The index decides the outcome.
-constexpr const char* kRouletteItemTexts[8] = {
+// The items in the order of the cycle: the index is the outcome.
+enum RouletteItem : int16_t {
+  kDoublePoints = 0,    // the stage's points doubled
+  kBorderLowered = 1,   // the border line one lower
+  kDoubleTime = 2,      // the time limit doubled
+  kGenreSelection = 3,  // the next genre chosen by the player
+  kBonusPoints = 4,     // 10000 points at once
+  kFourChoices = 5,
+  kMiss = 6,
+  kThreeChoices = 7,
+  kRouletteItemCount = 8,
+};
+
+// The items' texts, 16 columns each.
+constexpr const char* kRouletteItemTexts[kRouletteItemCount] = {
     "　ポイント２倍　",  // 0 double points
     "　ボーダー低下　",  // 1 border line lowered by one
     "　 タイム２倍 　",  // 2 double time
@@ -28,7 +41,7 @@ constexpr const char* kRouletteItemTexts[8] = {
 };
 
 // The announcement of each item that sets an effect (30 bytes each).
-constexpr const char* kOutcomeMessages[8] = {
+constexpr const char* kOutcomeMessages[kRouletteItemCount] = {
     "　　　得点が倍になります　　　",
     "ボーダーラインが１つ下がります",
     "　　制限時間が倍になります　　",
@@ -44,17 +57,17 @@ constexpr int kTicksAfterStop = 16;  // the list runs on for 17 ticks after the 
 }  // namespace
 
 void RunChanceRoulette(ChanceEffects& chanceEffects, int32_t& score) {
-  // 1. The items and their order, once per run.
+  // The items and their order, once per run.
   if (rouletteLoaded == 0) {
-    for (int i = 0; i < 8; ++i) rouletteItems[i] = platform::Utf8ToCp932(kRouletteItemTexts[i]);
+    for (int i = 0; i < kRouletteItemCount; ++i) rouletteItems[i] = platform::Utf8ToCp932(kRouletteItemTexts[i]);
     for (int16_t i = 0; i < 6; ++i) rouletteOrder[i] = i;
     rouletteLoaded = -1;
   }
 
-  // 2.-4. The opening texts and the prompt.
+  // The opening texts and the prompt.
   ClearUpperPanels();
   ClearLowerPanel();
-  PlayTune(7);
+  PlayTune(kTuneChance);
   PrintSlowly(31, 3, colorYellow, "　　　チャンス　　　"_sj, 0);
   PrintSlowly(25, 6, colorWhite, "ゲームを有利に進めるチャンスです"_sj, 0);
   MoveCursor(8, 25);
@@ -62,7 +75,7 @@ void RunChanceRoulette(ChanceEffects& chanceEffects, int32_t& score) {
   PutText(" ** なにかキーを押して下さい ** "_sj);
   SetTextColor(colorWhite);
 
-  // 5.-6. The ticks until the stop and 17 more.
+  // The ticks until the stop and 17 more.
   int16_t pointerStep = 0;
   int16_t stopped = 0;
   int16_t ticksAfterStop = 0;
@@ -94,7 +107,7 @@ void RunChanceRoulette(ChanceEffects& chanceEffects, int32_t& score) {
       SetTextColor(colorWhite);
     }
     ticksAfterStop = static_cast<int16_t>(ticksAfterStop + stopped);
-    rouletteOrder[5] = static_cast<int16_t>((rouletteOrder[5] + 1) % 8);
+    rouletteOrder[5] = static_cast<int16_t>((rouletteOrder[5] + 1) % kRouletteItemCount);
 
     int16_t clicked = MouseClicked();
     std::string key = ReadKey();
@@ -105,36 +118,36 @@ void RunChanceRoulette(ChanceEffects& chanceEffects, int32_t& score) {
     }
   } while (ticksAfterStop <= kTicksAfterStop);
 
-  // 7.-9. The item on the pointers' row.
+  // The item on the pointers' row, and its effect.
   PrintSlowly(25, 6, colorWhite, "ゲームを有利に進めるチャンスです"_sj, -1);
   int16_t outcome = rouletteOrder[-pointerStep];
   switch (outcome) {
-    case 0: chanceEffects.pointMultiplier = 2; break;
-    case 1: chanceEffects.borderReduction = 1; break;
-    case 2: chanceEffects.questionTimeLimit = static_cast<int16_t>(chanceEffects.questionTimeLimit * 2); break;
-    case 3: chanceEffects.genreSelectGranted = 1; break;
-    case 5: chanceEffects.choiceCount = 4; break;
-    case 7: chanceEffects.choiceCount = 3; break;
+    case kDoublePoints: chanceEffects.pointMultiplier = 2; break;
+    case kBorderLowered: chanceEffects.borderReduction = 1; break;
+    case kDoubleTime: chanceEffects.questionTimeLimit = static_cast<int16_t>(chanceEffects.questionTimeLimit * 2); break;
+    case kGenreSelection: chanceEffects.genreSelectGranted = 1; break;
+    case kFourChoices: chanceEffects.choiceCount = 4; break;
+    case kThreeChoices: chanceEffects.choiceCount = 3; break;
     default: break;
   }
 
-  if (outcome == 4) {
-    // 11. Bonus points, counted into the score at once.
-    PlayTune(8);
+  if (outcome == kBonusPoints) {
+    // Bonus points, counted into the score at once.
+    PlayTune(kTuneChanceWon);
     PrintSlowly(25, 6, colorWhite, "ボーナスポイント１００００点です"_sj, 0);
     WaitTuneEnd();
     CountPointsIntoScore(score, 100, 11, 2);
     MoveCursor(8, 36);
     PutText("　　　　　"_sj);
     PrintSlowly(25, 6, colorWhite, "ボーナスポイント１００００点です"_sj, -1);
-  } else if (outcome == 6) {
-    // 12. The miss.
-    PlayTune(9);
+  } else if (outcome == kMiss) {
+    // The miss.
+    PlayTune(kTuneChanceMissed);
     PrintSlowly(25, 6, colorWhite, "　はずれです・・・残念でしたね　"_sj, 3.0f);
   } else {
-    // 10. The announcement of the effect.
+    // The announcement of the effect.
     std::string outcomeMessage = platform::Utf8ToCp932(kOutcomeMessages[outcome]);
-    PlayTune(8);
+    PlayTune(kTuneChanceWon);
     PrintSlowly(34, 6, colorWhite, "次のステージは"_sj, 0);
     PrintSlowly(26, 7, colorYellow, outcomeMessage, 0);
     WaitSeconds(3.0f);

@@ -30,7 +30,7 @@ void DrawClearStripe(int16_t step) {
 void ShowStageClear(int16_t stageResult, int32_t& score) {
   ClearUpperPanels();
   ClearLowerPanel();
-  PlayTune(1);
+  PlayTune(kTuneStageClear);
   // The band grows from both ends of row 6 to the middle ...
   for (int16_t step = 15; step >= 0; --step) DrawClearStripe(step);
   // ... and the text opens out from the middle in the colour the band's last blank set.
@@ -75,7 +75,7 @@ void CountPointsIntoScore(int32_t& score, int16_t bonus, int16_t columnOffset, i
 void ShowAllClear() {
   ClearUpperPanels();
   ClearLowerPanel();
-  PlayTune(11);
+  PlayTune(kTuneAllClear);
   const std::string blanks(32, ' ');
   int16_t c = 1;
   for (int i = 0; i < 100; ++i) {

@@ -121,7 +121,7 @@ int16_t ChooseGenre(const std::array<GenreRecord, 9>& genres,
     }
     ClearUpperPanels();
     ClearLowerPanel();
-    PlayTune(6);
+    PlayTune(kTuneGenreSelection);
     MoveCursor(3, 31);
     SetTextColor(colorYellow);
     PrintSlowly(31, 3, colorYellow, "　　ジャンル選択　　"_sj, 0);
@@ -161,7 +161,7 @@ void AnnounceStage(const std::vector<StageRow>& stages, int16_t stage,
 
   const StageRow& row = stages[stage];
   if (row.stageKind == 2) {
-    PlayTune(2);
+    PlayTune(kTuneBonusStage);
     PrintSlowly(27, 7, colorYellow, "＊＊＊ボーナスステージ＊＊＊"_sj, 0);
     PrintSlowly(27, 8, colorGreen, "連続正解で高得点のチャンス！"_sj, 0);
     WaitSeconds(2.5f);

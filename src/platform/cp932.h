@@ -26,8 +26,18 @@ std::string Cp932ToUtf8(std::string_view cp932);
 // True when every character of the UTF-8 text has a CP932 form.
 bool Cp932CanHold(std::string_view utf8);
 
-// Decodes one UTF-8 character at `pos`, advancing it; returns U+FFFD on a malformed sequence.
+// Decodes one UTF-8 character at `pos` (< s.size()), advancing it.  False on a malformed
+// sequence (a stray byte, a cut sequence, an overlong form, a surrogate, a code past
+// U+10FFFF); `pos` then stands after the bytes taken.
+bool NextUtf8Strict(std::string_view s, size_t& pos, char32_t& c);
+// The same, with U+FFFD for a malformed sequence.
 char32_t NextUtf8(std::string_view s, size_t& pos);
+// Strict UTF-8 text into scalar values; false when any sequence is malformed.
+bool DecodeUtf8(std::string_view text, std::u32string& out);
+
+// The full-width form of a half-width katakana or sign (bytes 0xA1-0xDF, U+FF61-U+FF9F in
+// the same order): "ｱ" 0xB1 gives "ア".  0 for any other byte.
+char32_t FullWidthKana(uint8_t b);
 void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace platform

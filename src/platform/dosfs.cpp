@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/little_endian.h"
 
 namespace platform {
 namespace {
@@ -160,11 +161,6 @@ std::string CutName(const std::string& cp932, size_t limit) {
   return cp932.substr(0, end);
 }
 
-void PutLittle16(TransferArea& dta, int at, uint32_t value) {
-  dta[at] = static_cast<uint8_t>(value);
-  dta[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 }  // namespace
 
 std::optional<std::string> ResolveDosPath(const std::string& dosPath) {
@@ -229,12 +225,13 @@ bool FindFirst(const std::string& pattern, uint8_t attributeMask, TransferArea& 
   std::tm local{};
   if (::localtime_r(&modified, &local) != nullptr && local.tm_year + 1900 >= 1980 &&
       local.tm_year + 1900 <= 2107) {
-    PutLittle16(dta, 22, static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2));
-    PutLittle16(dta, 24, static_cast<uint32_t>((local.tm_year + 1900 - 1980) << 9 |
-                                               (local.tm_mon + 1) << 5 | local.tm_mday));
+    PutLe16(dta.data() + kTransferTime,
+            static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2));
+    PutLe16(dta.data() + kTransferDate,
+            static_cast<uint16_t>((local.tm_year + 1900 - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday));
   }
   uint32_t size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-  for (int i = 0; i < 4; ++i) dta[26 + i] = static_cast<uint8_t>(size >> (8 * i));
+  PutLe32(dta.data() + kTransferSize, size);
   std::copy(name.begin(), name.end(), dta.begin() + kTransferName);
   return true;
 }
@@ -245,9 +242,10 @@ bool FindNext(TransferArea&) { return false; }
 
 namespace {
 
-// The system's file table: every record file open now, in the order of opening.
+// The system's file table: every record file open now, in the order of opening.  Never
+// destroyed: a record file that outlives main() (a global) still leaves it at its end.
 std::vector<const RecordFile*>& FileTable() {
-  static std::vector<const RecordFile*> table;
+  static auto& table = *new std::vector<const RecordFile*>();
   return table;
 }
 uint64_t openings = 0;

@@ -52,6 +52,9 @@ using TransferArea = std::array<uint8_t, 43>;
 constexpr uint8_t kAttributeDirectory = 0x10;
 constexpr uint8_t kAttributeArchive = 0x20;  // reported for every entry that is not a directory
 constexpr int kTransferAttribute = 21;
+constexpr int kTransferTime = 22;
+constexpr int kTransferDate = 24;
+constexpr int kTransferSize = 26;
 constexpr int kTransferName = 30;
 constexpr int kTransferNameLength = 12;
 

@@ -24,7 +24,7 @@ class FrontEndFace {
   double Now() const { return m_->Now(); }
 
   // ---- Input -----------------------------------------------------------------------
-  // One key: 1 or 2 bytes (CP932), or "\0H" / "\0P" for up and down (keys.h).
+  // One key: a character's 1 or 2 bytes (CP932), or one of keys.h.
   void PushKey(std::string key) { m_->PushKey(std::move(key)); }
   // Whether keys wait that the program has not read yet.
   bool KeyPending() const { return m_->KeyPending(); }

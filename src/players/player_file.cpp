@@ -13,6 +13,7 @@
 #include "platform/cp932.h"
 #include "platform/dosfs.h"
 #include "platform/host_paths.h"
+#include "platform/little_endian.h"
 #include "platform/machine.h"
 #include "platform/safe_file.h"
 
@@ -30,26 +31,14 @@ int createError = 0;
 
 // ---- Little-endian fields ----------------------------------------------------------------
 
-uint8_t ByteAt(std::string_view image, size_t at) { return static_cast<uint8_t>(image[at]); }
-
 int16_t GetInt16(std::string_view image, size_t at) {
-  return static_cast<int16_t>(ByteAt(image, at) | ByteAt(image, at + 1) << 8);
+  return static_cast<int16_t>(platform::GetLe16(image.data() + at));
 }
-
-uint32_t GetUint32(std::string_view image, size_t at) {
-  return static_cast<uint32_t>(ByteAt(image, at)) | static_cast<uint32_t>(ByteAt(image, at + 1)) << 8 |
-         static_cast<uint32_t>(ByteAt(image, at + 2)) << 16 | static_cast<uint32_t>(ByteAt(image, at + 3)) << 24;
-}
-
+uint32_t GetUint32(std::string_view image, size_t at) { return platform::GetLe32(image.data() + at); }
 void PutInt16(std::string& image, size_t at, int16_t value) {
-  auto v = static_cast<uint16_t>(value);
-  image[at] = static_cast<char>(v & 0xFF);
-  image[at + 1] = static_cast<char>(v >> 8);
+  platform::PutLe16(image.data() + at, static_cast<uint16_t>(value));
 }
-
-void PutUint32(std::string& image, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) image[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+void PutUint32(std::string& image, size_t at, uint32_t v) { platform::PutLe32(image.data() + at, v); }
 
 template <size_t N, typename T>
 void GetBytes(std::string_view image, size_t at, std::array<T, N>& field) {
@@ -82,14 +71,13 @@ RankingEntry EmptyRankingEntry() {
 int16_t GetGenreSlot(const std::array<uint8_t, 32>& field, int16_t genre) {
   if (genre < 1 || genre > 8) return 0;
   size_t at = 4 * static_cast<size_t>(genre - 1);
-  return static_cast<int16_t>(field[at] | field[at + 1] << 8);
+  return static_cast<int16_t>(platform::GetLe16(field.data() + at));
 }
 
 void SetGenreSlot(std::array<uint8_t, 32>& field, int16_t genre, int32_t value) {
   if (genre < 1 || genre > 8) return;
   size_t at = 4 * static_cast<size_t>(genre - 1);
-  auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) field[at + i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
+  platform::PutLe32(field.data() + at, static_cast<uint32_t>(value));
 }
 
 // ---- Messages ------------------------------------------------------------------------------
@@ -240,14 +228,14 @@ void DecodePlayers(std::string_view image, PlayerTable& players) {
   for (int16_t i = 1; i <= kPlayerSlots; ++i) {
     size_t at = PlayerOffset(i);
     PlayerRecord& r = players[i];
-    GetBytes(image, at, r.name);
-    r.gamesPlayed = GetInt16(image, at + 16);
-    r.totalScore = static_cast<int32_t>(GetUint32(image, at + 18));
-    r.bestScore = static_cast<int32_t>(GetUint32(image, at + 22));
-    GetBytes(image, at + 26, r.answeredByGenre);
-    GetBytes(image, at + 58, r.correctByGenre);
-    r.correctTimeTotal = static_cast<int32_t>(GetUint32(image, at + 90));
-    r.wrongTimeTotal = static_cast<int32_t>(GetUint32(image, at + 94));
+    GetBytes(image, at + kPlayerNameAt, r.name);
+    r.gamesPlayed = GetInt16(image, at + kPlayerGamesPlayedAt);
+    r.totalScore = static_cast<int32_t>(GetUint32(image, at + kPlayerTotalScoreAt));
+    r.bestScore = static_cast<int32_t>(GetUint32(image, at + kPlayerBestScoreAt));
+    GetBytes(image, at + kPlayerAnsweredByGenreAt, r.answeredByGenre);
+    GetBytes(image, at + kPlayerCorrectByGenreAt, r.correctByGenre);
+    r.correctTimeTotal = static_cast<int32_t>(GetUint32(image, at + kPlayerCorrectTimeTotalAt));
+    r.wrongTimeTotal = static_cast<int32_t>(GetUint32(image, at + kPlayerWrongTimeTotalAt));
   }
 }
 
@@ -256,35 +244,35 @@ void DecodeRankings(std::string_view image, RankingTable& rankings) {
   for (int16_t i = 1; i <= kRankingEntries; ++i) {
     size_t at = RankingOffset(i);
     RankingEntry& e = rankings[i];
-    GetBytes(image, at, e.name);
-    e.score = static_cast<int32_t>(GetUint32(image, at + 16));
-    e.correctRate = std::bit_cast<float>(GetUint32(image, at + 20));
-    e.stageReached = GetInt16(image, at + 24);
-    GetBytes(image, at + 26, e.dateTime);
+    GetBytes(image, at + kRankingNameAt, e.name);
+    e.score = static_cast<int32_t>(GetUint32(image, at + kRankingScoreAt));
+    e.correctRate = std::bit_cast<float>(GetUint32(image, at + kRankingCorrectRateAt));
+    e.stageReached = GetInt16(image, at + kRankingStageReachedAt);
+    GetBytes(image, at + kRankingDateTimeAt, e.dateTime);
   }
 }
 
 void EncodePlayerRecord(const PlayerRecord& r, int16_t slot, std::string& image) {
   if (slot < 1 || slot > kPlayerSlots || image.size() < static_cast<size_t>(kPlayerFileBytes)) return;
   size_t at = PlayerOffset(slot);
-  PutBytes(image, at, r.name);
-  PutInt16(image, at + 16, r.gamesPlayed);
-  PutUint32(image, at + 18, static_cast<uint32_t>(r.totalScore));
-  PutUint32(image, at + 22, static_cast<uint32_t>(r.bestScore));
-  PutBytes(image, at + 26, r.answeredByGenre);
-  PutBytes(image, at + 58, r.correctByGenre);
-  PutUint32(image, at + 90, static_cast<uint32_t>(r.correctTimeTotal));
-  PutUint32(image, at + 94, static_cast<uint32_t>(r.wrongTimeTotal));
+  PutBytes(image, at + kPlayerNameAt, r.name);
+  PutInt16(image, at + kPlayerGamesPlayedAt, r.gamesPlayed);
+  PutUint32(image, at + kPlayerTotalScoreAt, static_cast<uint32_t>(r.totalScore));
+  PutUint32(image, at + kPlayerBestScoreAt, static_cast<uint32_t>(r.bestScore));
+  PutBytes(image, at + kPlayerAnsweredByGenreAt, r.answeredByGenre);
+  PutBytes(image, at + kPlayerCorrectByGenreAt, r.correctByGenre);
+  PutUint32(image, at + kPlayerCorrectTimeTotalAt, static_cast<uint32_t>(r.correctTimeTotal));
+  PutUint32(image, at + kPlayerWrongTimeTotalAt, static_cast<uint32_t>(r.wrongTimeTotal));
 }
 
 void EncodeRankingEntry(const RankingEntry& e, int16_t index, std::string& image) {
   if (index < 1 || index > kRankingEntries || image.size() < static_cast<size_t>(kPlayerFileBytes)) return;
   size_t at = RankingOffset(index);
-  PutBytes(image, at, e.name);
-  PutUint32(image, at + 16, static_cast<uint32_t>(e.score));
-  PutUint32(image, at + 20, std::bit_cast<uint32_t>(e.correctRate));
-  PutInt16(image, at + 24, e.stageReached);
-  PutBytes(image, at + 26, e.dateTime);
+  PutBytes(image, at + kRankingNameAt, e.name);
+  PutUint32(image, at + kRankingScoreAt, static_cast<uint32_t>(e.score));
+  PutUint32(image, at + kRankingCorrectRateAt, std::bit_cast<uint32_t>(e.correctRate));
+  PutInt16(image, at + kRankingStageReachedAt, e.stageReached);
+  PutBytes(image, at + kRankingDateTimeAt, e.dateTime);
 }
 
 // ---- Opening and creating ------------------------------------------------------------------

@@ -36,6 +36,25 @@ using RankingTable = std::array<RankingEntry, 31>;  // 1..30; element 0 unused
 extern PlayerTable playerTable;
 extern RankingTable rankingTable;
 
+// Where each field of a player record and of a ranking entry starts in its record slot.
+enum PlayerRecordOffset : int {
+  kPlayerNameAt = 0,
+  kPlayerGamesPlayedAt = 16,
+  kPlayerTotalScoreAt = 18,
+  kPlayerBestScoreAt = 22,
+  kPlayerAnsweredByGenreAt = 26,
+  kPlayerCorrectByGenreAt = 58,
+  kPlayerCorrectTimeTotalAt = 90,
+  kPlayerWrongTimeTotalAt = 94,
+};
+enum RankingEntryOffset : int {
+  kRankingNameAt = 0,
+  kRankingScoreAt = 16,
+  kRankingCorrectRateAt = 20,
+  kRankingStageReachedAt = 24,
+  kRankingDateTimeAt = 26,
+};
+
 constexpr int kRecordLength = 128;
 constexpr int kPlayerRecordBytes = 98;
 constexpr int kRankingEntryBytes = 46;

@@ -9,8 +9,8 @@
 
 // One question as a stage asks it: texts unscrambled, and the genre it was drawn from.
 struct StageQuestion {
-  std::array<char, 116> questionText{};
-  std::array<char, 140> choiceTexts{};  // choice c (1..5) at 28 * (c - 1); choice 1 is right
+  std::array<char, kQuestionTextBytes> questionText{};
+  std::array<char, kChoiceTextsBytes> choiceTexts{};  // choice c (1..5) at kChoiceBytes * (c - 1); 1 is right
   int16_t genreNumber = 0;
 };
 

@@ -5,18 +5,13 @@
 #include <cstring>
 
 #include "platform/cp932.h"
+#include "platform/little_endian.h"
 
 namespace {
 
-int16_t GetInt16(const uint8_t* bytes) {
-  return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
-}
+int16_t GetInt16(const uint8_t* bytes) { return static_cast<int16_t>(platform::GetLe16(bytes)); }
 
-void PutInt16(int16_t value, uint8_t* bytes) {
-  auto u = static_cast<uint16_t>(value);
-  bytes[0] = static_cast<uint8_t>(u & 0xFF);
-  bytes[1] = static_cast<uint8_t>(u >> 8);
-}
+void PutInt16(int16_t value, uint8_t* bytes) { platform::PutLe16(bytes, static_cast<uint16_t>(value)); }
 
 template <size_t N>
 void GetText(const uint8_t* bytes, std::array<char, N>& field) {
@@ -31,21 +26,21 @@ void PutText(const std::array<char, N>& field, uint8_t* bytes) {
 }  // namespace
 
 void DecodeGenreRecord(const uint8_t* bytes, GenreRecord& record) {
-  GetText(bytes + 0, record.genreName);
-  record.reserved = GetInt16(bytes + 16);
-  record.questionCount = GetInt16(bytes + 18);
-  record.baseRecord = GetInt16(bytes + 20);
-  GetText(bytes + 22, record.playerFileName);
-  GetText(bytes + 34, record.fileMagic);
+  GetText(bytes + kGenreNameAt, record.genreName);
+  record.reserved = GetInt16(bytes + kGenreReservedAt);
+  record.questionCount = GetInt16(bytes + kGenreQuestionCountAt);
+  record.baseRecord = GetInt16(bytes + kGenreBaseRecordAt);
+  GetText(bytes + kGenrePlayerFileNameAt, record.playerFileName);
+  GetText(bytes + kGenreFileMagicAt, record.fileMagic);
 }
 
 void EncodeGenreRecord(const GenreRecord& record, uint8_t* bytes) {
-  PutText(record.genreName, bytes + 0);
-  PutInt16(record.reserved, bytes + 16);
-  PutInt16(record.questionCount, bytes + 18);
-  PutInt16(record.baseRecord, bytes + 20);
-  PutText(record.playerFileName, bytes + 22);
-  PutText(record.fileMagic, bytes + 34);
+  PutText(record.genreName, bytes + kGenreNameAt);
+  PutInt16(record.reserved, bytes + kGenreReservedAt);
+  PutInt16(record.questionCount, bytes + kGenreQuestionCountAt);
+  PutInt16(record.baseRecord, bytes + kGenreBaseRecordAt);
+  PutText(record.playerFileName, bytes + kGenrePlayerFileNameAt);
+  PutText(record.fileMagic, bytes + kGenreFileMagicAt);
 }
 
 void DecodeQuestionRecord(const uint8_t* bytes, QuestionRecord& record) {

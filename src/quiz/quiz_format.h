@@ -20,21 +20,32 @@ constexpr char kDefaultPlayerFileName[] = "KORVAPLY.DAT";
 // Every byte of a question record is stored XOR-ed with this byte; genre records are plain.
 constexpr uint8_t scrambleMask = 0xA7;
 
+// Where each field of a genre record starts.
+enum GenreRecordOffset : int {
+  kGenreNameAt = 0,
+  kGenreReservedAt = 16,
+  kGenreQuestionCountAt = 18,
+  kGenreBaseRecordAt = 20,
+  kGenrePlayerFileNameAt = 22,
+  kGenreFileMagicAt = 34,
+};
+
 // Leading 42 bytes of records 1..8.  In genreTable, baseRecord holds firstRecord (the
 // number of the genre's first question record) once loaded.
 struct GenreRecord {
-  std::array<char, 16> genreName{};       // offset 0
-  int16_t reserved = 0;                   // offset 16, not read by the program
-  int16_t questionCount = 0;              // offset 18
-  int16_t baseRecord = 0;                 // offset 20: the record before the first question
-  std::array<char, 12> playerFileName{};  // offset 22, record 1 only
-  std::array<char, 8> fileMagic{};        // offset 34, record 1 only
+  std::array<char, 16> genreName{};
+  int16_t reserved = 0;                   // not read by the program
+  int16_t questionCount = 0;
+  int16_t baseRecord = 0;                 // the record before the first question
+  std::array<char, 12> playerFileName{};  // record 1 only
+  std::array<char, 8> fileMagic{};        // record 1 only
 };
 
-// A question record as stored: both fields scrambled.
+// A question record as stored: both fields scrambled.  The question text is at offset 0,
+// the choices at offset kQuestionTextBytes: choice c (1..5) at kChoiceBytes * (c - 1).
 struct QuestionRecord {
-  std::array<char, 116> questionText{};  // offset 0
-  std::array<char, 140> choiceTexts{};   // offset 116: choice c (1..5) at 28 * (c - 1)
+  std::array<char, kQuestionTextBytes> questionText{};
+  std::array<char, kChoiceTextsBytes> choiceTexts{};
 };
 
 // Field by field, integers little-endian.

@@ -5,14 +5,15 @@
 
 #include "foundation/console.h"
 #include "foundation/globals.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 
-std::string tuneText(256, ' ');
-int16_t tunePosition = 1;
-int16_t tuneDone = 0;
-int16_t tuneLoops = 0;
-
 namespace {
+
+std::string tuneText(256, ' ');  // the tune being played, 256 characters padded with blanks
+int16_t tunePosition = 1;        // 1-based position of its next character
+int16_t tuneDone = 0;            // -1 once a FeedTune call has queued its note or reached the end
+int16_t tuneLoops = 0;           // -1 when the tune repeats ("*")
 
 constexpr size_t kTuneTextLength = 256;
 
@@ -148,10 +149,10 @@ void SoundTest() {
       PutText(field);
       std::string key;
       while (key.empty()) key = ReadKey();
-      if (key == "\r") break;
+      if (key == platform::kKeyEnter) break;
       if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') {
         field = std::string(1, field[1]) + key;
-      } else if (key == "\b") {
+      } else if (key == platform::kKeyBackspace) {
         field = std::string(" ") + field[0];
       }
     }

@@ -5,10 +5,21 @@
 #include <string>
 #include <string_view>
 
-extern std::string tuneText;   // the tune being played, 256 characters padded with blanks
-extern int16_t tunePosition;   // 1-based position of its next character
-extern int16_t tuneDone;       // -1 once a FeedTune call has queued its note or reached the end
-extern int16_t tuneLoops;      // -1 when the tune repeats ("*")
+// The tunes, by the screen that plays them (the sound test takes the numbers).
+enum Tune : int16_t {
+  kTuneOpening = 0,
+  kTuneStageClear = 1,
+  kTuneBonusStage = 2,
+  kTunePlayerChoice = 3,
+  kTuneGameStart = 4,
+  kTuneGameOver = 5,
+  kTuneGenreSelection = 6,
+  kTuneChance = 7,
+  kTuneChanceWon = 8,
+  kTuneChanceMissed = 9,
+  kTuneRanking = 10,
+  kTuneAllClear = 11,
+};
 
 // Starts tune 0-11 in the background and returns at once; other numbers play nothing.
 // Silent when sound is off.

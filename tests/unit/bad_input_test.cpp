@@ -19,6 +19,7 @@
 #include "frontend/headless/script.h"
 #include "kvq/kvq.h"
 #include "players_fixture.h"
+#include "quiz/quiz_format.h"
 #include "quiz_test_files.h"
 
 using namespace players_test;
@@ -263,11 +264,17 @@ TEST(BadQuizFile, CountsAndRecordNumbersOutOfRange) {
       size_t offset;
       int16_t value;
     } cases[] = {
-        {"count", 18, 0}, {"count", 18, -1}, {"count", 18, 32767}, {"count", 18, -32768},
-        {"count", 18, static_cast<int16_t>(records - base + 1)},  // one past the last record
-        {"base", 20, 0}, {"base", 20, -1}, {"base", 20, 32767}, {"base", 20, -32768},
-        {"base", 20, records},  // the first question past the end
-        {"base", 20, static_cast<int16_t>(records - 1)},  // a genre of 9 with 1 record left
+        {"count", kGenreQuestionCountAt, 0},
+        {"count", kGenreQuestionCountAt, -1},
+        {"count", kGenreQuestionCountAt, 32767},
+        {"count", kGenreQuestionCountAt, -32768},
+        {"count", kGenreQuestionCountAt, static_cast<int16_t>(records - base + 1)},  // one past the last record
+        {"base", kGenreBaseRecordAt, 0},
+        {"base", kGenreBaseRecordAt, -1},
+        {"base", kGenreBaseRecordAt, 32767},
+        {"base", kGenreBaseRecordAt, -32768},
+        {"base", kGenreBaseRecordAt, records},  // the first question past the end
+        {"base", kGenreBaseRecordAt, static_cast<int16_t>(records - 1)},  // a genre of 9 with 1 record left
     };
     for (const Case& c : cases) {
       std::string bad = quiz;
@@ -277,9 +284,10 @@ TEST(BadQuizFile, CountsAndRecordNumbersOutOfRange) {
     }
   }
   // Every genre empty, or every genre pointing past the end: the first stage cannot be drawn.
-  for (size_t offset : {18, 20}) {
+  for (size_t offset : {kGenreQuestionCountAt, kGenreBaseRecordAt}) {
     std::string bad = quiz;
-    for (int genre = 0; genre < 8; ++genre) PutLe16(bad, genre * 256 + offset, offset == 18 ? 0 : 32767);
+    for (int genre = 0; genre < 8; ++genre)
+      PutLe16(bad, genre * kQuizRecordSize + offset, offset == kGenreQuestionCountAt ? 0 : 32767);
     QuizOutcome o = PlayOnQuizFile(dir, bad);
     EXPECT_TRUE(o.menu);
     EXPECT_FALSE(o.gameEnded);
@@ -357,18 +365,18 @@ TEST(BadPlayerFile, NumbersAtTheEndsOfTheirRanges) {
   // A game count of 1 with the largest total, per-genre counts at their 16-bit ends, the
   // largest times, and rates that are not numbers: the screens show them and go on.
   std::string players = PlayerFile();
-  PutLe(players, 16, 1, 2);
-  PutLe(players, 18, 0x7FFFFFFF, 4);
-  PutLe(players, 22, 0x80000000, 4);
-  PutLe(players, 26, 0x7FFF, 4);
-  PutLe(players, 58, 0xFFFF8000, 4);
-  PutLe(players, 90, 0x80000000, 4);
-  PutLe(players, 94, 0x7FFFFFFF, 4);
-  PutLe(players, 10 * 128 + 16, 0x7FFFFFFF, 4);
-  PutLe(players, 10 * 128 + 20, 0x7FC00000, 4);  // NaN
-  PutLe(players, 11 * 128 + 20, 0x7F800000, 4);  // infinity
-  PutLe(players, 25 * 128 + 20, 0xFF800000, 4);  // minus infinity
-  PutLe(players, 25 * 128 + 24, 0x8000, 2);
+  PutLe(players, kPlayerGamesPlayedAt, 1, 2);
+  PutLe(players, kPlayerTotalScoreAt, 0x7FFFFFFF, 4);
+  PutLe(players, kPlayerBestScoreAt, 0x80000000, 4);
+  PutLe(players, kPlayerAnsweredByGenreAt, 0x7FFF, 4);
+  PutLe(players, kPlayerCorrectByGenreAt, 0xFFFF8000, 4);
+  PutLe(players, kPlayerCorrectTimeTotalAt, 0x80000000, 4);
+  PutLe(players, kPlayerWrongTimeTotalAt, 0x7FFFFFFF, 4);
+  PutLe(players, 10 * kRecordLength + kRankingScoreAt, 0x7FFFFFFF, 4);
+  PutLe(players, 10 * kRecordLength + kRankingCorrectRateAt, 0x7FC00000, 4);  // NaN
+  PutLe(players, 11 * kRecordLength + kRankingCorrectRateAt, 0x7F800000, 4);  // infinity
+  PutLe(players, 25 * kRecordLength + kRankingCorrectRateAt, 0xFF800000, 4);  // minus infinity
+  PutLe(players, 25 * kRecordLength + kRankingStageReachedAt, 0x8000, 2);
   WorkDirectory dir;
   WriteBytes(dir.File("QDATA.KVQ"), QuizFile());
   PlayerOutcome o = RunOnPlayerFile(dir, players, true, 1);

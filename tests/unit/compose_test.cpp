@@ -1,11 +1,14 @@
 // The composed picture: text over graphics, glyphs, blinking, the cursor, and its PNG file.
 #include <gtest/gtest.h>
+
 #include <png.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -247,6 +250,39 @@ TEST_F(ComposeTest, FrameStampMovesWithThePictureOnly) {
   EXPECT_NE(tm.face.FrameStamp(1.8), shown);
   m.SetPixel(0, 0, 3);
   EXPECT_NE(tm.face.FrameStamp(1.3), hidden);
+}
+
+// A front end sleeps until the picture next changes by itself: the moment is a phase change
+// of the blink clock (quarters of 0.425 s), at which the stamp has already moved on.
+TEST_F(ComposeTest, NextPictureChangeIsTheNextPhaseOfWhatBlinks) {
+  const double kNever = std::numeric_limits<double>::infinity();
+  Write(0, 0, 7, "A");
+  EXPECT_EQ(tm.face.NextPictureChange(0.3), kNever);  // nothing blinks
+  Write(1, 0, 16 + 7, " ");
+  EXPECT_EQ(tm.face.NextPictureChange(0.3), kNever);  // a blinking blank shows nothing
+
+  struct Case {
+    bool blinking, cursor;
+    double now, next;
+  };
+  // Blinking text hides at quarter 3 and shows at 0; the cursor hides at 2 and shows at 0.
+  for (const Case& c : std::initializer_list<Case>{{true, false, 0, 1.275},
+                                                   {true, false, 1.3, 1.7},
+                                                   {true, false, 1.275, 1.7},
+                                                   {false, true, 0.1, 0.85},
+                                                   {false, true, 0.9, 1.7},
+                                                   {true, true, 0.9, 1.275},
+                                                   {true, true, 1.28, 1.7},
+                                                   {true, true, 3.45, 4.25}}) {
+    m.ClearText();
+    if (c.blinking) Write(2, 0, 16 + 7, "B");
+    m.SetCursorVisible(c.cursor);
+    const double next = tm.face.NextPictureChange(c.now);
+    EXPECT_NEAR(next, c.next, 1e-9) << c.blinking << c.cursor << " at " << c.now;
+    EXPECT_GT(next, c.now);
+    EXPECT_NE(tm.face.FrameStamp(next), tm.face.FrameStamp(c.now)) << c.now;
+    EXPECT_EQ(tm.face.FrameStamp(std::nextafter(next, 0.0)), tm.face.FrameStamp(c.now)) << c.now;
+  }
 }
 
 TEST_F(ComposeTest, VisibleCursorIsABlinkingUnderline) {

@@ -61,16 +61,16 @@ TEST(Game, FailedFirstStageShowsTheClosingCommentAndRecordsTheGame) {
   std::string record = game.PlayerRecordBytes();
   EXPECT_EQ(record.substr(0, 16), PlayerName());
   EXPECT_EQ(Slot16(record, 16), 1);
-  EXPECT_EQ(Le32(record, 18), 0);
-  EXPECT_EQ(Le32(record, 22), 0);
+  EXPECT_EQ(Le32(record, kPlayerTotalScoreAt), 0);
+  EXPECT_EQ(Le32(record, kPlayerBestScoreAt), 0);
   int answered = 0;
   for (int g = 0; g < 8; ++g) {
-    answered += Le32(record, 26 + 4 * g);
-    EXPECT_EQ(Le32(record, 58 + 4 * g), 0);
+    answered += Le32(record, kPlayerAnsweredByGenreAt + 4 * g);
+    EXPECT_EQ(Le32(record, kPlayerCorrectByGenreAt + 4 * g), 0);
   }
   EXPECT_EQ(answered, 8);
-  EXPECT_EQ(Le32(record, 90), 0);
-  EXPECT_EQ(Le32(record, 94), 40);
+  EXPECT_EQ(Le32(record, kPlayerCorrectTimeTotalAt), 0);
+  EXPECT_EQ(Le32(record, kPlayerWrongTimeTotalAt), 40);
   EXPECT_EQ(game.FileBytes().substr(10 * 128), rankingsBefore);
 }
 
@@ -104,25 +104,25 @@ TEST(Game, AllClearRecordsStage99AndTheWholeGame) {
   const int32_t score = 128 * 10 + 13 * 50 + 3 * 255;
   std::string record = game.PlayerRecordBytes();
   EXPECT_EQ(Slot16(record, 16), 1);
-  EXPECT_EQ(Le32(record, 18), score);
-  EXPECT_EQ(Le32(record, 22), score);
+  EXPECT_EQ(Le32(record, kPlayerTotalScoreAt), score);
+  EXPECT_EQ(Le32(record, kPlayerBestScoreAt), score);
   int answered = 0, correct = 0;
   for (int g = 0; g < 8; ++g) {
-    answered += Le32(record, 26 + 4 * g);
-    correct += Le32(record, 58 + 4 * g);
+    answered += Le32(record, kPlayerAnsweredByGenreAt + 4 * g);
+    correct += Le32(record, kPlayerCorrectByGenreAt + 4 * g);
   }
   EXPECT_EQ(answered, 128);
   EXPECT_EQ(correct, 128);
-  EXPECT_EQ(Le32(record, 90), 128 * 5);
-  EXPECT_EQ(Le32(record, 94), 0);
+  EXPECT_EQ(Le32(record, kPlayerCorrectTimeTotalAt), 128 * 5);
+  EXPECT_EQ(Le32(record, kPlayerWrongTimeTotalAt), 0);
 
   // The same entry heads both rankings.
   for (int entry : {1, 16}) {
     std::string ranking = game.RankingRecordBytes(entry);
     EXPECT_EQ(ranking.substr(0, 16), PlayerName());
-    EXPECT_EQ(Le32(ranking, 16), score);
-    EXPECT_EQ(static_cast<uint32_t>(Le32(ranking, 20)), FloatBits(1.0f));
-    EXPECT_EQ(Le16(ranking, 24), 99);
+    EXPECT_EQ(Le32(ranking, kRankingScoreAt), score);
+    EXPECT_EQ(static_cast<uint32_t>(Le32(ranking, kRankingCorrectRateAt)), FloatBits(1.0f));
+    EXPECT_EQ(Le16(ranking, kRankingStageReachedAt), 99);
     EXPECT_EQ(ranking.substr(26, 10), "2026-01-01");
     EXPECT_EQ(ranking[38], ':');
     EXPECT_EQ(ranking[41], ':');

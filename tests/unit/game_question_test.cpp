@@ -29,12 +29,12 @@ TEST(Question, TimeOutCountsAsWrongAndLateAnswersEarnLittle) {
   EXPECT_NE(Line(third, 15).find("５０．０％"), std::string::npos) << Line(third, 15);
 
   std::string record = game.PlayerRecordBytes();
-  EXPECT_EQ(Le32(record, 18), 1);
-  EXPECT_EQ(Le32(record, 90), 94);           // the right answer's time
-  EXPECT_EQ(Le32(record, 94), 100 + 6 * 5);  // the whole limit for the time-out
+  EXPECT_EQ(Le32(record, kPlayerTotalScoreAt), 1);
+  EXPECT_EQ(Le32(record, kPlayerCorrectTimeTotalAt), 94);           // the right answer's time
+  EXPECT_EQ(Le32(record, kPlayerWrongTimeTotalAt), 100 + 6 * 5);  // the whole limit for the time-out
   std::string entry = game.RankingRecordBytes(1);
-  EXPECT_EQ(Le32(entry, 16), 1);
-  EXPECT_EQ(static_cast<uint32_t>(Le32(entry, 20)), FloatBits(0.125f));
+  EXPECT_EQ(Le32(entry, kRankingScoreAt), 1);
+  EXPECT_EQ(static_cast<uint32_t>(Le32(entry, kRankingCorrectRateAt)), FloatBits(0.125f));
 }
 
 TEST(Question, PointsFallBySecondTaken) {
@@ -46,7 +46,7 @@ TEST(Question, PointsFallBySecondTaken) {
   EXPECT_EQ(game.player.judgements,
             (std::vector<std::string>{"○1000", "○ 900", "○ 900", "○ 800", "○ 600", "○ 300", "○ 100",
                                       "○ 100"}));
-  EXPECT_EQ(Le32(game.PlayerRecordBytes(), 18), 47 + 50);  // and the perfect bonus
+  EXPECT_EQ(Le32(game.PlayerRecordBytes(), kPlayerTotalScoreAt), 47 + 50);  // and the perfect bonus
 }
 
 // The last moment of the countdown: the answer is counted as correct, earns nothing, and
@@ -57,10 +57,10 @@ TEST(Question, CorrectAnswerInTheLastCyclesShowsTheCorrectMark) {
   EXPECT_EQ(game.Play(Stages({{0, 0, 0}})), -1);
   EXPECT_EQ(game.player.judgements[0], "○   0");
   std::string record = game.PlayerRecordBytes();
-  EXPECT_EQ(Le32(record, 18), 0);
-  EXPECT_EQ(Le32(record, 90), 100);
+  EXPECT_EQ(Le32(record, kPlayerTotalScoreAt), 0);
+  EXPECT_EQ(Le32(record, kPlayerCorrectTimeTotalAt), 100);
   int correct = 0;
-  for (int g = 0; g < 8; ++g) correct += Le32(record, 58 + 4 * g);
+  for (int g = 0; g < 8; ++g) correct += Le32(record, kPlayerCorrectByGenreAt + 4 * g);
   EXPECT_EQ(correct, 1);
 }
 
@@ -79,8 +79,8 @@ TEST(BonusStage, EightRightPay255) {
   EXPECT_NE(std::search(tones.begin(), tones.end(), tally.begin(), tally.end()), tones.end());
 
   // 8 x 10 points for the answers, 255 for the streak.
-  EXPECT_EQ(Le32(game.PlayerRecordBytes(), 18), 80 + 255);
-  EXPECT_EQ(Le32(game.RankingRecordBytes(1), 16), 80 + 255);
+  EXPECT_EQ(Le32(game.PlayerRecordBytes(), kPlayerTotalScoreAt), 80 + 255);
+  EXPECT_EQ(Le32(game.RankingRecordBytes(1), kRankingScoreAt), 80 + 255);
 }
 
 TEST(BonusStage, FirstAnswerWrongPaysNothing) {
@@ -94,9 +94,9 @@ TEST(BonusStage, FirstAnswerWrongPaysNothing) {
   EXPECT_EQ(game.player.screens["連続正解数　　０"].size(), 1u);
   ASSERT_EQ(game.player.screens["ボーナスポイント"].size(), 1u);
   std::string record = game.PlayerRecordBytes();
-  EXPECT_EQ(Le32(record, 18), 0);
+  EXPECT_EQ(Le32(record, kPlayerTotalScoreAt), 0);
   int answered = 0;
-  for (int g = 0; g < 8; ++g) answered += Le32(record, 26 + 4 * g);
+  for (int g = 0; g < 8; ++g) answered += Le32(record, kPlayerAnsweredByGenreAt + 4 * g);
   EXPECT_EQ(answered, 1);
   EXPECT_EQ(game.FileBytes().substr(10 * 128), rankingsBefore);  // a score of 0 never enters
 }

@@ -61,8 +61,8 @@ TEST(Ranking, GamesEnterBelowEqualEntriesAtTheFirstStrictlyLowerOne) {
         std::string entry = Record(file, 10 + base + k).substr(0, 46);
         if (k == place) {
           EXPECT_EQ(entry.substr(0, 16), PlayerName()) << base << " " << k;
-          EXPECT_EQ(Le32(entry, 16), 130);
-          EXPECT_EQ(static_cast<uint32_t>(Le32(entry, 20)), FloatBits(1.0f));
+          EXPECT_EQ(Le32(entry, kRankingScoreAt), 130);
+          EXPECT_EQ(static_cast<uint32_t>(Le32(entry, kRankingCorrectRateAt)), FloatBits(1.0f));
         } else {
           EXPECT_EQ(entry, expected[k - 1]) << base << " " << k;
         }

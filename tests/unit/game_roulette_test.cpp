@@ -52,7 +52,7 @@ TEST(Roulette, EachOutcomeFollowsTheItemHighlightedAtTheStop) {
          EXPECT_EQ(g.player.judgements[8], "○ 200");    // 1 point, doubled
          EXPECT_EQ(g.player.judgements[9], "○2000");
          EXPECT_EQ(g.player.judgements[16], "○1000");  // stage 3 as usual
-         EXPECT_EQ(Le32(g.PlayerRecordBytes(), 18), 130 + (2 + 7 * 20 + 50) + 130);
+         EXPECT_EQ(Le32(g.PlayerRecordBytes(), kPlayerTotalScoreAt), 130 + (2 + 7 * 20 + 50) + 130);
        }},
       {1, "ボーダーラインが１つ下がります",
        [](int q) { return q >= 12 && q <= 16 ? Wrong() : Right(); },
@@ -62,15 +62,15 @@ TEST(Roulette, EachOutcomeFollowsTheItemHighlightedAtTheStop) {
          EXPECT_EQ(ColumnOf(Line(g.player.screens["３問正解で合格です"][0], 6), "▼"), 9);  // square 3
          ASSERT_EQ(g.player.screens["４問正解で合格です"].size(), 1u);
          EXPECT_EQ(ColumnOf(Line(g.player.screens["４問正解で合格です"][0], 6), "▼"), 11);
-         EXPECT_EQ(Le16(g.RankingRecordBytes(1), 24), 99);  // stage 2 passed with 3
+         EXPECT_EQ(Le16(g.RankingRecordBytes(1), kRankingStageReachedAt), 99);  // stage 2 passed with 3
        }},
       {2, "制限時間が倍になります",
        [](int q) { return q == 9 ? Right(3.9) : q == 10 || q == 17 ? TimeOut() : Right(); },
        [](GameTest& g) {
          EXPECT_EQ(g.player.judgements[8], "○ 900");  // 3.9 s of 20: 9 points
          std::string record = g.PlayerRecordBytes();
-         EXPECT_EQ(Le32(record, 94), 200 + 100);       // 20 s, then 10 s again
-         EXPECT_EQ(Le32(record, 90), 8 * 5 + 39 + 6 * 5 + 7 * 5);
+         EXPECT_EQ(Le32(record, kPlayerWrongTimeTotalAt), 200 + 100);       // 20 s, then 10 s again
+         EXPECT_EQ(Le32(record, kPlayerCorrectTimeTotalAt), 8 * 5 + 39 + 6 * 5 + 7 * 5);
        }},
       {3, "ジャンルが選択できます", [](int) { return Right(); },
        [](GameTest& g) {
@@ -85,7 +85,7 @@ TEST(Roulette, EachOutcomeFollowsTheItemHighlightedAtTheStop) {
            EXPECT_NE(g.player.questionScreens[q - 1].find(genre), std::string::npos) << q;
        }},
       {4, "ボーナスポイント１００００点です", [](int) { return Right(); },
-       [&](GameTest& g) { EXPECT_EQ(Le32(g.PlayerRecordBytes(), 18), plain + 100); }},
+       [&](GameTest& g) { EXPECT_EQ(Le32(g.PlayerRecordBytes(), kPlayerTotalScoreAt), plain + 100); }},
       {5, "選択肢が４つになります", [](int) { return Right(); },
        [](GameTest& g) {
          EXPECT_EQ(ChoiceRows(g.player.questionScreens[8]), 4);
@@ -94,13 +94,13 @@ TEST(Roulette, EachOutcomeFollowsTheItemHighlightedAtTheStop) {
       {6, "はずれです・・・残念でしたね", [](int) { return Right(); },
        [&](GameTest& g) {
          EXPECT_EQ(ChoiceRows(g.player.questionScreens[8]), 5);
-         EXPECT_EQ(Le32(g.PlayerRecordBytes(), 18), plain);
+         EXPECT_EQ(Le32(g.PlayerRecordBytes(), kPlayerTotalScoreAt), plain);
        }},
       {7, "選択肢が３つになります", [](int) { return Right(); },
        [&](GameTest& g) {
          for (int q = 9; q <= 16; ++q) EXPECT_EQ(ChoiceRows(g.player.questionScreens[q - 1]), 3) << q;
          EXPECT_EQ(ChoiceRows(g.player.questionScreens[16]), 5);
-         EXPECT_EQ(Le32(g.PlayerRecordBytes(), 18), plain);  // the right one is always shown
+         EXPECT_EQ(Le32(g.PlayerRecordBytes(), kPlayerTotalScoreAt), plain);  // the right one is always shown
        }},
   };
   for (const auto& c : cases) {

@@ -180,6 +180,7 @@ TEST(ReadOptions, SetsSoundDisplayAndColourBlock) {
     EXPECT_EQ(ColourVariables(), c.colours) << c.tail;
     EXPECT_EQ(quizPath, c.path) << c.tail;
     EXPECT_EQ(mouseEnabled, 0) << c.tail;
+    EXPECT_FALSE(tm.face.MouseRequested()) << c.tail;  // front ends leave the pointer alone
   }
 }
 
@@ -197,6 +198,7 @@ TEST(ReadOptions, MouseWithAndWithoutDriver) {
     SetCommandTail("DATA\\QUIZ.DAT /m");
     EXPECT_EQ(tm.Run(ReadOptions), -1);
     EXPECT_EQ(mouseEnabled, -1);
+    EXPECT_TRUE(tm.face.MouseRequested());  // front ends report the pointer from now on
     EXPECT_EQ(quizPath, "DATA\\QUIZ.DAT");
     EXPECT_FALSE(tm.face.ScreenContains("マウスが使用できません。"));
   }
@@ -207,6 +209,7 @@ TEST(ReadOptions, MouseWithAndWithoutDriver) {
     SetCommandTail("-M");
     EXPECT_EQ(tm.Run(ReadOptions), -1);  // the program goes on
     EXPECT_EQ(mouseEnabled, 0);
+    EXPECT_FALSE(tm.face.MouseRequested());
     EXPECT_EQ(tm.Row(3), "マウスが使用できません。");
   }
 }

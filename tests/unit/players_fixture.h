@@ -62,13 +62,13 @@ struct PlayerBytes {
   std::string Slot() const {
     std::string s(128, behind);
     s.replace(0, 16, name);
-    PutLe(s, 16, static_cast<uint16_t>(games), 2);
-    PutLe(s, 18, static_cast<uint32_t>(total), 4);
-    PutLe(s, 22, static_cast<uint32_t>(best), 4);
-    for (int g = 0; g < 8; ++g) PutLe(s, 26 + 4 * g, answered[g], 4);
-    for (int g = 0; g < 8; ++g) PutLe(s, 58 + 4 * g, correct[g], 4);
-    PutLe(s, 90, static_cast<uint32_t>(correctTime), 4);
-    PutLe(s, 94, static_cast<uint32_t>(wrongTime), 4);
+    PutLe(s, kPlayerGamesPlayedAt, static_cast<uint16_t>(games), 2);
+    PutLe(s, kPlayerTotalScoreAt, static_cast<uint32_t>(total), 4);
+    PutLe(s, kPlayerBestScoreAt, static_cast<uint32_t>(best), 4);
+    for (int g = 0; g < 8; ++g) PutLe(s, kPlayerAnsweredByGenreAt + 4 * g, answered[g], 4);
+    for (int g = 0; g < 8; ++g) PutLe(s, kPlayerCorrectByGenreAt + 4 * g, correct[g], 4);
+    PutLe(s, kPlayerCorrectTimeTotalAt, static_cast<uint32_t>(correctTime), 4);
+    PutLe(s, kPlayerWrongTimeTotalAt, static_cast<uint32_t>(wrongTime), 4);
     return s;
   }
 };

@@ -50,33 +50,6 @@ const char kUsage[] =
 
 // ---- Text helpers ---------------------------------------------------------------------
 
-// Decodes strict UTF-8 into scalar values; false on a malformed sequence.
-bool DecodeUtf8(const std::string& text, std::u32string& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < text.size()) {
-    auto b0 = static_cast<uint8_t>(text[i]);
-    int extra;
-    char32_t c;
-    char32_t least;
-    if (b0 < 0x80) { extra = 0; c = b0; least = 0; }
-    else if ((b0 & 0xE0) == 0xC0) { extra = 1; c = b0 & 0x1F; least = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { extra = 2; c = b0 & 0x0F; least = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { extra = 3; c = b0 & 0x07; least = 0x10000; }
-    else return false;
-    if (extra > 0 && i + extra >= text.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      auto b = static_cast<uint8_t>(text[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    out += c;
-    i += extra + 1;
-  }
-  return true;
-}
-
 std::string Utf8Of(char32_t c) {
   std::string s;
   platform::AppendUtf8(s, c);
@@ -106,16 +79,9 @@ char32_t Cp932Alternative(char32_t c) {
 
 // The full-width form of a character CP932 holds in one byte, or 0.
 char32_t FullWidthOf(char32_t c) {
-  static const char16_t kKatakana[] = {
-      0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9,
-      0x30E3, 0x30E5, 0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB,
-      0x30AD, 0x30AF, 0x30B1, 0x30B3, 0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1,
-      0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC, 0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5,
-      0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4, 0x30E6, 0x30E8, 0x30E9,
-      0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C};
   if (c == 0x20) return 0x3000;
   if (c >= 0x21 && c <= 0x7E) return c - 0x21 + 0xFF01;
-  if (c >= 0xFF61 && c <= 0xFF9F) return kKatakana[c - 0xFF61];
+  if (c >= 0xFF61 && c <= 0xFF9F) return platform::FullWidthKana(static_cast<uint8_t>(c - 0xFF61 + 0xA1));
   return 0;
 }
 
@@ -244,7 +210,7 @@ void ParseGenreLine(const std::string& rest, QuizSource& quiz, Reporter& report)
     return;
   }
   std::u32string chars;
-  DecodeUtf8(rest.substr(colon + 1), chars);
+  platform::DecodeUtf8(rest.substr(colon + 1), chars);
   std::string name;
   if (!ToCp932(chars, "the genre name", report, name)) return;
   // Blanks at the end are padding in the file either way; kept, they would be read back as
@@ -267,7 +233,7 @@ void ParsePlayerFileLine(const std::string& rest, QuizSource& quiz, bool& seen, 
   }
   seen = true;
   std::u32string chars;
-  DecodeUtf8(rest, chars);
+  platform::DecodeUtf8(rest, chars);
   std::string name;
   if (!ToCp932(chars, "the player file name", report, name)) return;
   std::string problem = PlayerFileNameProblem(name);
@@ -307,7 +273,7 @@ void ParseQuestionRow(const std::string& line, Mode mode, QuizSource& quiz,
   question.line = report.line;
 
   std::u32string chars;
-  DecodeUtf8(cells[1], chars);
+  platform::DecodeUtf8(cells[1], chars);
   std::u32string halfWidth;
   std::u32string shown;
   for (size_t i = 0; i < chars.size(); ++i) {
@@ -353,7 +319,7 @@ void ParseQuestionRow(const std::string& line, Mode mode, QuizSource& quiz,
   bool choicesOk = true;
   for (int c = 0; c < kChoiceCount; ++c) {
     std::string what = "choice " + std::to_string(c + 1);
-    DecodeUtf8(cells[2 + c], chars);
+    platform::DecodeUtf8(cells[2 + c], chars);
     if (chars.empty()) {
       report.Error(what + " is empty");
       choicesOk = false;
@@ -517,7 +483,7 @@ bool ParseSources(const std::vector<SourceText>& sources, Mode mode, QuizSource&
       report.line = ++number;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       std::u32string chars;
-      if (!DecodeUtf8(line, chars)) {
+      if (!platform::DecodeUtf8(line, chars)) {
         report.Error("the line is not valid UTF-8");
         continue;
       }

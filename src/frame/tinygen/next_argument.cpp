@@ -23,8 +23,6 @@ bool IsEndCharacter(const std::string& c) {
 }
 bool IsLineEnd(const std::string& c) { return c.size() == 1 && c[0] == 0; }
 
-bool IsTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
 // The line as characters, a 2-byte character counting as one.  A lead byte without a trail
 // byte after it (at the end of the tail, or before a code 0, a quote or a blank) stays a
 // character of its own, so it never swallows the end of the line or a character that splits.
@@ -33,7 +31,7 @@ std::vector<std::string> LineCharacters(std::string_view tail) {
   line.emplace_back(" ");
   for (size_t i = 0; i < tail.size(); ++i) {
     if (platform::IsLeadByte(static_cast<uint8_t>(tail[i])) && i + 1 < tail.size() &&
-        IsTrailByte(static_cast<uint8_t>(tail[i + 1]))) {
+        platform::IsTrailByte(static_cast<uint8_t>(tail[i + 1]))) {
       line.emplace_back(tail.substr(i, 2));
       ++i;
     } else {

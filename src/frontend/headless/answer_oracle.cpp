@@ -12,6 +12,7 @@
 
 #include "platform/cp932.h"
 #include "platform/dosfs.h"
+#include "platform/keys.h"
 #include "quiz/quiz_format.h"
 
 namespace headless {
@@ -177,8 +178,8 @@ std::vector<std::string> AnswerKeys(const platform::FrontEndFace& machine, bool 
   // Down from the cursor's row, wrapping at the last choice, then Enter.
   std::vector<std::string> keys;
   int downs = (target - cursorRow + shownRows) % shownRows;
-  for (int i = 0; i < downs; ++i) keys.emplace_back("\0P", 2);
-  keys.emplace_back("\r");
+  for (int i = 0; i < downs; ++i) keys.emplace_back(platform::kKeyDown);
+  keys.emplace_back(platform::kKeyEnter);
   return keys;
 }
 

@@ -17,6 +17,7 @@
 #include "frontend/common/run_program.h"
 #include "frontend/common/wall_clock.h"
 #include "platform/cp932.h"
+#include "platform/keys.h"
 #include "platform/png.h"
 
 namespace sdl {
@@ -448,15 +449,15 @@ void SdlHost::HandleKey(platform::FrontEndFace& machine, const SDL_KeyboardEvent
   if (enter) {
     // The Enter that commits a composition is the input method's.
     if (committedAt_ != 0 && key.timestamp - committedAt_ < kCommitEnterMs) return;
-    machine.PushKey("\r");
+    machine.PushKey(std::string(platform::kKeyEnter));
   } else if (sc == SDL_SCANCODE_ESCAPE) {
-    machine.PushKey("\x1b");
+    machine.PushKey(std::string(platform::kKeyEscape));
   } else if (sc == SDL_SCANCODE_BACKSPACE) {
-    machine.PushKey("\b");
+    machine.PushKey(std::string(platform::kKeyBackspace));
   } else if (sc == SDL_SCANCODE_UP) {
-    machine.PushKey(std::string("\0H", 2));
+    machine.PushKey(std::string(platform::kKeyUp));
   } else if (sc == SDL_SCANCODE_DOWN) {
-    machine.PushKey(std::string("\0P", 2));
+    machine.PushKey(std::string(platform::kKeyDown));
   }
   // Everything else that types a character comes as a text event.
 }

@@ -5,14 +5,18 @@
 #include <cstdlib>
 
 #include "platform/cp932.h"
+#include "platform/keys.h"
 
 namespace tty {
 
 namespace {
 
 constexpr char kEsc = 0x1B;
-const std::string kUp("\0H", 2);
-const std::string kDown("\0P", 2);
+const std::string kUp(platform::kKeyUp);
+const std::string kDown(platform::kKeyDown);
+const std::string kEnter(platform::kKeyEnter);
+const std::string kEscape(platform::kKeyEscape);
+const std::string kBackspace(platform::kKeyBackspace);
 
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
@@ -29,7 +33,7 @@ std::string Ss3Key(char c) {
   switch (c) {
     case 'A': return kUp;
     case 'B': return kDown;
-    case 'M': return "\r";
+    case 'M': return kEnter;
     case 'j': return "*";
     case 'k': return "+";
     case 'l': return ",";
@@ -88,7 +92,7 @@ bool InputDecoder::DecodeOne(std::vector<InputEvent>& out, bool final) {
   if (b0 == kEsc) {
     if (pending_.size() == 1) {
       if (!final) return false;
-      Key("\x1b", out);
+      Key(kEscape, out);
       pending_.erase(0, 1);
       return true;
     }
@@ -103,7 +107,7 @@ bool InputDecoder::DecodeOne(std::vector<InputEvent>& out, bool final) {
       }
       if (i == std::string::npos || (i >= pending_.size() && final)) {
         // Not a sequence after all (or cut off): the ESC key, then the bytes as typed.
-        Key("\x1b", out);
+        Key(kEscape, out);
         pending_.erase(0, 1);
         return true;
       }
@@ -123,7 +127,7 @@ bool InputDecoder::DecodeOne(std::vector<InputEvent>& out, bool final) {
     if (b1 == 'O') {
       if (pending_.size() < 3) {
         if (!final) return false;
-        Key("\x1b", out);
+        Key(kEscape, out);
         pending_.erase(0, 1);
         return true;
       }
@@ -133,7 +137,7 @@ bool InputDecoder::DecodeOne(std::vector<InputEvent>& out, bool final) {
       return true;
     }
     // ESC followed by anything else: the ESC key; what follows is decoded on its own.
-    Key("\x1b", out);
+    Key(kEscape, out);
     pending_.erase(0, 1);
     return true;
   }
@@ -141,11 +145,11 @@ bool InputDecoder::DecodeOne(std::vector<InputEvent>& out, bool final) {
   if (b0 < 0x80) {
     pending_.erase(0, 1);
     if (b0 == '\r') {
-      Key("\r", out);
+      Key(kEnter, out);
     } else if (b0 == '\n') {
-      if (!lastWasCr_) Key("\r", out);  // a terminal sending CR LF for Enter gives one key
+      if (!lastWasCr_) Key(kEnter, out);  // a terminal sending CR LF for Enter gives one key
     } else if (b0 == 0x7F || b0 == 0x08) {
-      Key("\b", out);
+      Key(kBackspace, out);
     } else if (b0 >= 0x20 && b0 < 0x7F) {
       Key(std::string(1, static_cast<char>(b0)), out);
     }  // other control bytes are dropped
