@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/console.h"
 #include "console/selector.h"
+#include "foundation/console.h"
 #include "frame/main_program.h"
 #include "frontend/headless/headless_host.h"
 #include "platform/machine.h"

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "foundation/console.h"
 #include "foundation/globals.h"
 #include "frame/main_program.h"
 #include "frame/options.h"
+#include "fuzz_support.h"
 #include "platform/cp932.h"
-#include "platform/host.h"
 #include "platform/frontend_face.h"
+#include "platform/host.h"
 
 namespace {
 

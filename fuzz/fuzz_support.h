@@ -10,8 +10,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/host.h"
 #include "platform/frontend_face.h"
+#include "platform/host.h"
 
 // A virtual clock that jumps to every deadline; no picture.  With `enterEvery` > 0 a user
 // presses Enter that often, so no screen waits for ever (and the keyboard can still be

@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "foundation/globals.h"
 #include "frame/main_program.h"
+#include "fuzz_support.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "players/player_file.h"

@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "foundation/globals.h"
 #include "frame/locate.h"
 #include "frame/main_program.h"
+#include "fuzz_support.h"
 #include "kvq/kvq.h"
 #include "platform/host.h"
 #include "platform/machine.h"

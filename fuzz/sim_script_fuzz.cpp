@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "frontend/headless/script.h"
+#include "fuzz_support.h"
 
 namespace {
 

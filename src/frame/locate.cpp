@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "foundation/globals.h"
 #include "foundation/fatal_error.h"
+#include "foundation/globals.h"
 #include "frame/options.h"
 #include "quiz/quiz_data.h"
 

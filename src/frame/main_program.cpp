@@ -1,9 +1,9 @@
 // The main routine: start-up in its order, then the main menu loop.
 #include "frame/main_program.h"
 
-#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
+#include "foundation/console.h"
 #include "foundation/globals.h"
 #include "frame/locate.h"
 #include "frame/options.h"

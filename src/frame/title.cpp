@@ -1,8 +1,8 @@
 // The title screen behind the main menu.
 #include "frame/title.h"
 
-#include "foundation/console.h"
 #include "console/panels.h"
+#include "foundation/console.h"
 #include "platform/cp932.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // rule and chance effects, and the end of the game.
 #include "game/game.h"
 
-#include "foundation/console.h"
 #include "console/panels.h"
+#include "foundation/console.h"
 #include "foundation/globals.h"
 #include "game/game_over.h"
 #include "game/question_play.h"

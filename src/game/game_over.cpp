@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/console.h"
 #include "console/panels.h"
+#include "foundation/console.h"
 #include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "sound/music.h"

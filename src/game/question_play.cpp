@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
+#include "foundation/console.h"
 #include "foundation/globals.h"
 #include "game/stage_clear.h"
 #include "platform/cp932.h"

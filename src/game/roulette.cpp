@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
+#include "foundation/console.h"
 #include "foundation/globals.h"
 #include "game/stage_clear.h"
 #include "platform/cp932.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
+#include "foundation/console.h"
 #include "platform/cp932.h"
 #include "sound/music.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <optional>
 
-#include "foundation/console.h"
 #include "console/panels.h"
-#include "foundation/globals.h"
+#include "foundation/console.h"
 #include "foundation/fatal_error.h"
+#include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "platform/dosfs.h"
 #include "platform/host_paths.h"

@@ -2,9 +2,9 @@
 // deletion.  All of them work on the player sub-screen of DrawSubScreen.
 #include "players/roster.h"
 
-#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
+#include "foundation/console.h"
 #include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "sound/music.h"

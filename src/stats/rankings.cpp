@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "foundation/console.h"
 #include "console/panels.h"
 #include "console/selector.h"
+#include "foundation/console.h"
 #include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "stats/personal_data.h"

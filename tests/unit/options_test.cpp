@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/console.h"
-#include "foundation/globals.h"
 #include "foundation/fatal_error.h"
+#include "foundation/globals.h"
 #include "frame/options.h"
 #include "platform/cp932.h"
 #include "test_machine.h"

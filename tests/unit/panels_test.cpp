@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/console.h"
 #include "console/panels.h"
+#include "foundation/console.h"
 #include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "test_machine.h"

@@ -1,8 +1,8 @@
 // The list selector: cursor, countdown, keys and the mouse.
 #include <gtest/gtest.h>
 
-#include "foundation/console.h"
 #include "console/selector.h"
+#include "foundation/console.h"
 #include "foundation/globals.h"
 #include "test_machine.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "frontend/headless/script.h"
-#include "platform/host.h"
 #include "platform/frontend_face.h"
+#include "platform/host.h"
 
 namespace headless {
 

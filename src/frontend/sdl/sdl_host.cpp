@@ -13,9 +13,9 @@
 #include <ctime>
 #include <limits>
 
-#include "frontend/sdl/display_fd.h"
 #include "frontend/common/run_program.h"
 #include "frontend/common/wall_clock.h"
+#include "frontend/sdl/display_fd.h"
 #include "platform/cp932.h"
 #include "platform/keys.h"
 #include "platform/png.h"

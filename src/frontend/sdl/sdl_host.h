@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
 #include "platform/frontend_face.h"
+#include "platform/host.h"
 
 namespace sdl {
 

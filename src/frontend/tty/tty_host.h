@@ -8,8 +8,8 @@
 #include "frontend/tty/terminal.h"
 #include "frontend/tty/tty_input.h"
 #include "frontend/tty/tty_screen.h"
-#include "platform/host.h"
 #include "platform/frontend_face.h"
+#include "platform/host.h"
 
 namespace tty {
 
