@@ -27,8 +27,8 @@ namespace platform {
 namespace {
 
 constexpr double kBlinkQuarter = 1.7 / 4;
-constexpr uint8_t kReverse = 8;
-constexpr uint8_t kBlink = 16;
+constexpr uint8_t kReverse = kAttrReverse;
+constexpr uint8_t kBlink = kAttrBlink;
 
 struct BlinkClock {
   int64_t cycle;  // whole blink cycles since time 0

@@ -34,9 +34,13 @@ struct ProgramExit {
 // One text cell.  A double-byte character occupies two cells: kLead holds its lead byte,
 // the cell to its right kTrail its trail byte.
 enum class CellKind : uint8_t { kSingle, kLead, kTrail };
+// The bits of a cell's attribute, the console's colour code 0-31.
+constexpr uint8_t kAttrColour = 7;    // bits 0-2: the text colour
+constexpr uint8_t kAttrReverse = 8;
+constexpr uint8_t kAttrBlink = 16;
 struct TextCell {
   uint8_t byte = ' ';
-  uint8_t attr = 7;  // the console's colour code 0-31: bits 0-2 colour, 8 reverse, 16 blink
+  uint8_t attr = 7;  // kAttrColour, kAttrReverse and kAttrBlink bits
   CellKind kind = CellKind::kSingle;
 };
 

@@ -148,7 +148,7 @@ inline std::string Cells(const platform::FrontEndFace& m, int row, int column, i
 inline int CursorRow(const platform::FrontEndFace& m) {
   for (int row = 12; row <= 16; ++row) {
     std::string c = Cells(m, row, 25, 4);
-    if (!(m.Cell(row - 1, 24).attr & 8)) continue;
+    if (!(m.Cell(row - 1, 24).attr & platform::kAttrReverse)) continue;
     bool ok = (c[0] == ' ' || (c[0] >= '1' && c[0] <= '9'));
     for (int i = 1; i < 4; ++i) ok = ok && (c[i] == '-' || c[i] == '>' || c[i] == ' ');
     if (ok && c.find_first_of("->") != std::string::npos) return row;
@@ -265,7 +265,7 @@ class Player {
       playerChosen_ = false;
       return;
     }
-    if (playerChosen_ || !(m.Cell(2, 30).attr & 8)) return;
+    if (playerChosen_ || !(m.Cell(2, 30).attr & platform::kAttrReverse)) return;
     m.PushKey("\r");
     playerChosen_ = true;
   }

@@ -23,7 +23,7 @@ constexpr int kFirstChoiceRow = 12;  // 1-based screen rows and columns below
 constexpr int kLastChoiceRow = 16;
 constexpr int kCursorColumn = 25;
 constexpr int kChoiceColumn = 29;
-constexpr int kChoiceWidth = 28;
+constexpr int kChoiceWidth = kChoiceBytes;  // a choice fills its row of the panel
 
 // The bytes of `count` cells from (row, column), 1-based.
 std::string CellBytes(const platform::FrontEndFace& machine, int row, int column, int count) {
@@ -37,7 +37,7 @@ std::string CellBytes(const platform::FrontEndFace& machine, int row, int column
 // the arrow, in reverse video.
 bool IsCursor(const platform::FrontEndFace& machine, int row) {
   std::string cells = CellBytes(machine, row, kCursorColumn, 4);
-  if (!(machine.Cell(row - 1, kCursorColumn - 1).attr & 8)) return false;
+  if (!(machine.Cell(row - 1, kCursorColumn - 1).attr & platform::kAttrReverse)) return false;
   if (cells[0] != ' ' && (cells[0] < '1' || cells[0] > '9')) return false;
   bool arrow = false;
   for (int i = 1; i < 4; ++i) {

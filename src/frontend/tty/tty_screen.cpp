@@ -11,8 +11,8 @@ namespace tty {
 
 namespace {
 
-constexpr uint8_t kReverse = 8;
-constexpr uint8_t kBlink = 16;
+constexpr uint8_t kReverse = platform::kAttrReverse;
+constexpr uint8_t kBlink = platform::kAttrBlink;
 const std::string kUpperHalf = "\u2580";
 
 // How much of a cell each colour covers, by graphics colour: entries of the palette that
