@@ -3,10 +3,12 @@
 #include "frame/locate.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "foundation/fatal_error.h"
 #include "foundation/globals.h"
 #include "frame/options.h"
+#include "platform/host_paths.h"
 #include "quiz/quiz_data.h"
 
 namespace {
@@ -50,6 +52,13 @@ void LocateQuizFile() {
     workingPath += "\\";
     workingPath += kDefaultFileName;
   }
+  // Nothing given and nothing here: the quiz installed with the game.
+  if (name.empty() && quizPath.empty()) {
+    if (std::optional<std::string> installed = platform::InstalledDataFile(kDefaultFileName)) {
+      workingPath = *installed;
+      name = kDefaultFileName;
+    }
+  }
   if (name.empty()) FatalError(1);
   if (!OpenQuizFile(workingPath)) FatalError(1);
 
@@ -63,5 +72,14 @@ void LocateQuizFile() {
   // The name comes from the data file: it must name a file beside the quiz file.
   if (!PlayerFileNameIsSafe(header.playerFileName)) FatalError(3);
 
-  playerFilePath = directory + PlayerFileNameText(header.playerFileName);
+  std::string playerFileName = PlayerFileNameText(header.playerFileName);
+  playerFilePath = directory + playerFileName;
+  // An installed quiz lies where players may not write: a player file not there yet goes to
+  // the user's data directory instead.  One that is there is used where it is.
+  if (!platform::ResolveDosPath(playerFilePath)) {
+    std::optional<std::string> quizDirectory = platform::ResolveDosPath(directory.empty() ? "." : directory);
+    if (quizDirectory && !platform::HostDirectoryWritable(*quizDirectory)) {
+      if (std::optional<std::string> own = platform::UserDataDirectory()) playerFilePath = *own + "/" + playerFileName;
+    }
+  }
 }

@@ -1,12 +1,21 @@
 // korva: the program in a window when there is a display, otherwise in the terminal.
 // Its command line is the program's own.
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "korva_version.h"
 
 #include "frontend/sdl/sdl_host.h"
 #include "frontend/tty/tty_host.h"
 
 int main(int argc, char** argv) {
+  // Asked before the program sees its command line, whose rules stay its own.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("korva %s\n", KORVA_VERSION);
+    return 0;
+  }
   std::vector<std::string> arguments(argv + 1, argv + argc);
   int status = 0;
   if (sdl::RunWindow(arguments, status)) return status;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/main_program.h"
+#include "korva_version.h"
 #include "frontend/headless/headless_host.h"
 #include "platform/frontend_face.h"
 #include "platform/png.h"
@@ -22,7 +23,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: korva-sim [--script FILE] [-e TEXT]... [--start \"YYYY-MM-DD HH:MM:SS\"] [--cwd DIR]\n"
                "                 [--screen FILE] [--png FILE] [--audio-log FILE] [--wav FILE]\n"
-               "                 [--idle-limit SECONDS] [--max-time SECONDS] [--real-time] [--]\n"
+               "                 [--idle-limit SECONDS] [--max-time SECONDS] [--real-time] [--version] [--]\n"
                "                 [program arguments...]\n");
 }
 
@@ -106,7 +107,10 @@ int main(int argc, char** argv) {
     else if (a == "--idle-limit") idleLimit = number("--idle-limit");
     else if (a == "--max-time") maxTime = number("--max-time");
     else if (a == "--real-time") realTime = true;
-    else if (a == "--help" || a == "-h") {
+    else if (a == "--version") {
+      std::printf("korva-sim %s\n", KORVA_VERSION);
+      return 0;
+    } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
     } else if (a == "--") {

@@ -15,8 +15,10 @@
 
 #include "frontend/common/run_program.h"
 #include "frontend/common/wall_clock.h"
+#include "frontend/icon/icon.h"
 #include "frontend/sdl/display_fd.h"
 #include "platform/cp932.h"
+#include "platform/host_paths.h"
 #include "platform/keys.h"
 #include "platform/png.h"
 
@@ -38,6 +40,10 @@ constexpr double kTypingSpan = 2.0;
 constexpr double kAudioRestAfter = 3.0;
 // Room left for the window's title bar and borders when choosing the scale.
 constexpr int kDecorationAllowance = 48;
+// How long the title bar tells where a screenshot went.
+constexpr double kNoticeSeconds = 4.0;
+constexpr char kTitle[] = "KORVA";
+constexpr int kIconSize = 64;
 
 bool Named(const char* variable) {
   const char* value = std::getenv(variable);
@@ -100,7 +106,7 @@ bool SdlHost::Open(std::string& error) {
     scale = std::max(1, std::min(usable.w / platform::kWidth,
                                  (usable.h - kDecorationAllowance) / platform::kHeight));
   }
-  window_ = SDL_CreateWindow("KORVA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              platform::kWidth * scale, platform::kHeight * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
@@ -109,6 +115,12 @@ bool SdlHost::Open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, platform::kWidth / 2, platform::kHeight / 2);
+  std::vector<uint32_t> iconPixels = icon::ScaledIcon(kIconSize);
+  if (SDL_Surface* iconSurface = SDL_CreateRGBSurfaceWithFormatFrom(
+          iconPixels.data(), kIconSize, kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_SetWindowIcon(window_, iconSurface);
+    SDL_FreeSurface(iconSurface);
+  }
   frame_.assign(static_cast<size_t>(platform::kWidth) * platform::kHeight, 0xFF000000u);
   shown_ = frame_;
   source_ = SDL_CreateRGBSurfaceWithFormatFrom(frame_.data(), platform::kWidth, platform::kHeight, 32,
@@ -202,6 +214,7 @@ void SdlHost::SleepUntil(double deadline) {
   double wake = deadline;
   if (pending_ || redraw_) wake = std::min(wake, lastPresent_ + frameInterval_);
   wake = std::min(wake, pictureChange_);
+  if (noticeUntil_ > 0) wake = std::min(wake, noticeUntil_);
   if (!(wake > now)) return;
   if (displayFd_ < 0) {
     double ms = std::ceil((wake - now) * 1000);
@@ -392,12 +405,23 @@ void SdlHost::Screenshot() {
   localtime_r(&t, &tm);
   char stem[64];
   std::strftime(stem, sizeof stem, "korva-%Y%m%d-%H%M%S", &tm);
-  std::string name = std::string(stem) + ".png";
-  for (int n = 2; Exists(name); ++n) name = std::string(stem) + "-" + std::to_string(n) + ".png";
-  if (platform::WritePng(name, frame_.data(), platform::kWidth, platform::kHeight))
-    std::fprintf(stderr, "korva: screenshot %s\n", name.c_str());
-  else
-    std::fprintf(stderr, "korva: cannot write %s\n", name.c_str());
+  // The user's pictures directory; the working directory only when the user has none.
+  std::string directory = platform::PicturesDirectory().value_or(".");
+  if (directory.back() != '/') directory += '/';
+  std::string file = std::string(stem) + ".png";
+  for (int n = 2; Exists(directory + file); ++n) file = std::string(stem) + "-" + std::to_string(n) + ".png";
+  std::string path = directory + file;
+  std::string notice;
+  if (platform::WritePng(path, frame_.data(), platform::kWidth, platform::kHeight)) {
+    std::fprintf(stderr, "korva: screenshot %s\n", path.c_str());
+    notice = std::string(kTitle) + " \xE2\x80\x94 screenshot " + file;
+  } else {
+    std::fprintf(stderr, "korva: cannot write %s\n", path.c_str());
+    notice = std::string(kTitle) + " \xE2\x80\x94 cannot write the screenshot " + file;
+  }
+  // Told in the title bar for a moment, never over the picture.
+  SDL_SetWindowTitle(window_, notice.c_str());
+  noticeUntil_ = Now() + kNoticeSeconds;
 }
 
 void SdlHost::HandleText(platform::FrontEndFace& machine, const char* utf8) {
@@ -553,6 +577,10 @@ void SdlHost::Service(platform::FrontEndFace& machine) {
     pointerHidden_ = hide;
   }
   RestAudio(machine, now);
+  if (noticeUntil_ > 0 && now >= noticeUntil_ && window_) {
+    SDL_SetWindowTitle(window_, kTitle);
+    noticeUntil_ = 0;
+  }
   if (window_) Present(machine);
 }
 

@@ -56,6 +56,8 @@ class SdlHost : public platform::Host {
   void Draw(bool full, uint32_t bands, int bandHeight);
   SDL_Rect PictureRect(int outputWidth, int outputHeight) const;
   void ToggleFullscreen();
+  // Writes the picture to the user's pictures directory (platform::PicturesDirectory) and
+  // names the file in the window's title for a few seconds.
   void Screenshot();
   void UpdateRefreshRate();
   void UpdateTextInputRect(const platform::FrontEndFace& machine);
@@ -86,6 +88,7 @@ class SdlHost : public platform::Host {
   bool keySincePresent_ = false;  // a key or text arrived since the last picture
   double pictureChange_ = 1e300;  // the next blink change; none yet
   SDL_Rect textInputRect_{-1, -1, 0, 0};
+  double noticeUntil_ = 0;  // when the title bar's screenshot notice ends; 0: none shown
 
   // Input state.
   bool composing_ = false;       // an input method is composing text
