@@ -1,5 +1,6 @@
 # The two commands of the README: `make run` builds and starts the game, `make test`
-# builds and runs every test.  Both install missing Debian packages first (scripts/setup.sh).
+# builds and runs every test.  Both install missing Debian packages first (scripts/setup.sh):
+# `make run` only what the game needs, `make test` the test tools as well.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -7,25 +8,55 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DKORVA_WERROR=ON
 endif
 
-.PHONY: all setup build run test clean
+.PHONY: all setup setup-game configure-game game build run test install package package-test clean
 
 all: build
 
+setup-game:
+	@scripts/setup.sh game
+
 setup:
-	@scripts/setup.sh
+	@scripts/setup.sh test
+
+# The game alone: its programs, the quiz data, icon and manual pages; no test is built.
+# A build directory configured by `make test` keeps its tests configured (and unbuilt here).
+configure-game: setup-game
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > $(BUILD).configure.log 2>&1 || (cat $(BUILD).configure.log; exit 1)
+
+game: configure-game
+	@cmake --build $(BUILD) --target korva_game -j$(JOBS)
 
 build: setup
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > $(BUILD).configure.log 2>&1 || (cat $(BUILD).configure.log; exit 1)
+	@cmake -S . -B $(BUILD) -DKORVA_TESTS=ON $(CMAKE_FLAGS) > $(BUILD).configure.log 2>&1 || (cat $(BUILD).configure.log; exit 1)
 	@cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+run: game
 	@scripts/run.sh $(BUILD) $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# Installs the game under PREFIX (default /usr/local), which is compiled into the game as
+# the place of its quiz; DESTDIR=... stages the files elsewhere.
+PREFIX ?= /usr/local
+install: setup-game
+	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) > $(BUILD).configure.log 2>&1 || (cat $(BUILD).configure.log; exit 1)
+	@cmake --build $(BUILD) --target korva_game -j$(JOBS)
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# The Debian package, built for /usr in a build directory of its own: $(BUILD)-deb/*.deb.
+package: setup
+	@cmake -S . -B $(BUILD)-deb -DCMAKE_INSTALL_PREFIX=/usr -DKORVA_TESTS=OFF $(CMAKE_FLAGS) > $(BUILD)-deb.configure.log 2>&1 || (cat $(BUILD)-deb.configure.log; exit 1)
+	@cmake --build $(BUILD)-deb --target korva_game -j$(JOBS)
+	@cd $(BUILD)-deb && cpack -G DEB
+
+# The package installed with dpkg and played by a user made for it, then removed (root
+# only, on a machine where that is allowed: CI).  Part of .ci/run.
+package-test: package
+	@tests/package/package-test.sh $(BUILD)-deb/korva_*.deb
+
 clean:
-	rm -rf $(BUILD) $(BUILD).configure.log
+	rm -rf $(BUILD) $(BUILD).configure.log $(BUILD)-deb $(BUILD)-deb.configure.log
 
 # ---- Reliability: fuzz corpora replayed once, and the tests under the sanitizers ----------
 # (docs/reliability.md).  Each builds in a directory of its own.

@@ -38,6 +38,10 @@ endif()
 add_executable(korva src/frontend/main_korva.cpp)
 target_link_libraries(korva PRIVATE korva_sdl korva_tty)
 
+if(NOT KORVA_TESTS)
+  return()
+endif()
+
 # Tools of the front-end tests: a frame comparer and an X client that plays the user.
 add_executable(frame_compare tests/frontend/frame_compare.cpp)
 target_link_libraries(frame_compare PRIVATE PNG::PNG)

@@ -92,3 +92,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
+
+# `cmake --build BUILD --target uninstall` removes what the last install wrote.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DKORVA_MANIFEST=${CMAKE_CURRENT_BINARY_DIR}/install_manifest.txt
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/uninstall.cmake
+  COMMENT "Removing the installed files")

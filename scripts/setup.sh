@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, once.
+# Installs the Debian packages the build needs, once: `setup.sh game` what playing needs
+# (compiler, CMake, SDL2, libpng, the fonts), `setup.sh test` (the default) that and the
+# tools of the tests, fuzz targets, benchmarks and packaging.
 # Safe to run again: packages already present are not reinstalled.
 set -euo pipefail
 
-packages=(
+game_packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libsdl2-dev
   xfonts-shinonome unifont
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-apps tmux strace
   clang libclang-rt-14-dev
+  desktop-file-utils appstream lintian file
 )
+
+case "${1:-test}" in
+  game) packages=("${game_packages[@]}") ;;
+  test) packages=("${game_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [game|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
