@@ -46,7 +46,7 @@ install: setup-game
 
 # The Debian package, built for /usr in a build directory of its own: $(BUILD)-deb/*.deb.
 package: setup
-	@cmake -S . -B $(BUILD)-deb -DCMAKE_INSTALL_PREFIX=/usr -DKORVA_TESTS=OFF $(CMAKE_FLAGS) > $(BUILD)-deb.configure.log 2>&1 || (cat $(BUILD)-deb.configure.log; exit 1)
+	@cmake -S . -B $(BUILD)-deb -DCMAKE_INSTALL_PREFIX=/usr -DKORVA_INSTALL_GAMESDIR=games -DKORVA_TESTS=OFF $(CMAKE_FLAGS) > $(BUILD)-deb.configure.log 2>&1 || (cat $(BUILD)-deb.configure.log; exit 1)
 	@cmake --build $(BUILD)-deb --target korva_game -j$(JOBS)
 	@cd $(BUILD)-deb && cpack -G DEB
 

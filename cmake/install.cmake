@@ -4,6 +4,14 @@
 include(GNUInstallDirs)
 
 set(KORVA_APP_ID "io.github.korva.Korva" CACHE STRING "Desktop and AppStream id of the game")
+# The game's programs and its quiz tool: bin by default; a distribution's package may want
+# games (Debian's /usr/games).
+set(KORVA_INSTALL_GAMESDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the programs go")
+if(KORVA_INSTALL_GAMESDIR STREQUAL CMAKE_INSTALL_BINDIR)
+  set(KORVA_EXEC korva)
+else()
+  set(KORVA_EXEC ${CMAKE_INSTALL_PREFIX}/${KORVA_INSTALL_GAMESDIR}/korva)
+endif()
 
 # The installed quiz's directory, compiled into the machine's path questions.
 set(KORVA_DATA_DIR "${CMAKE_INSTALL_FULL_DATADIR}/korva")
@@ -39,7 +47,7 @@ configure_file(data/desktop/korva.metainfo.xml.in
 # Manual pages and the changelog compressed as Debian wants them (gzip -n: no time stamp).
 find_program(KORVA_GZIP gzip REQUIRED)
 set(_korva_gz)
-foreach(page docs/korva.6 docs/kvq.1)
+foreach(page docs/korva.6 docs/korva-sim.6 docs/kvq.1)
   get_filename_component(name ${page} NAME)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/man/${name}.gz)
   add_custom_command(OUTPUT ${out}
@@ -58,9 +66,10 @@ add_custom_target(korva_docs ALL DEPENDS ${_korva_gz} ${_korva_changelog})
 # What the game needs to be played, and nothing of the tests: `make run` builds this.
 add_custom_target(korva_game DEPENDS korva korva-tty korva-sim kvq korva_quiz_data korva_icons korva_docs)
 
-install(TARGETS korva korva-tty korva-sim kvq RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS korva korva-tty korva-sim kvq RUNTIME DESTINATION ${KORVA_INSTALL_GAMESDIR})
 install(FILES ${KORVA_QUIZ_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/korva)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/korva.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/korva.6.gz ${CMAKE_CURRENT_BINARY_DIR}/man/korva-sim.6.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/kvq.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # korva-tty is described on korva's page.
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man)

@@ -34,7 +34,7 @@ for size in 16 22 24 32 48 64 128 256; do
     fail "the ${size}x${size} icon is not a PNG of that size"
 done
 grep -q "<svg" "$share/icons/hicolor/scalable/apps/io.github.korva.Korva.svg" || fail "the scalable icon is no SVG"
-for page in man6/korva.6.gz man1/kvq.1.gz; do
+for page in man6/korva.6.gz man6/korva-sim.6.gz man1/kvq.1.gz; do
   zcat "$share/man/$page" | grep -qF -- '\-\-version' || fail "$page does not describe --version"
 done
 
@@ -42,14 +42,14 @@ done
 # the test runs as root; otherwise the quiz's directory is made read-only.
 home=$work/home
 mkdir -p "$home"
-run=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$home" XDG_DATA_DIRS="$share")
+run=(env -i PATH="$root$prefix/bin:/usr/bin:/bin" LANG=C.UTF-8 HOME="$home" XDG_DATA_DIRS="$share")
 if [ "$(id -u)" = 0 ]; then
   chown -R 65534:65534 "$home"
   run=(setpriv --reuid=65534 --regid=65534 --clear-groups "${run[@]}")
 else
   chmod a-w "$share/korva"
 fi
-"${run[@]}" "$here/play-installed.sh" "$root$prefix/bin" "$version" || fail "playing the staged game"
+"${run[@]}" "$here/play-installed.sh" "$version" || fail "playing the staged game"
 [ "$(ls -A "$share/korva")" = QDATA.KVQ ] || fail "files were written beside the installed quiz: $(ls -A "$share/korva")"
 chmod u+w "$share/korva"
 

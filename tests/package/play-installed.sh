@@ -4,18 +4,18 @@
 # player file kept in ~/.local/share/korva/ (the quiz's directory is not the player's to
 # write), and a second run must find the player again.
 #
-#   tests/package/play-installed.sh BINDIR VERSION
+#   tests/package/play-installed.sh VERSION
 #
-# Runs as whoever calls it, with HOME (and any XDG_* variables) as given; the caller makes
-# sure the quiz's directory is not writable for that user.
+# Runs as whoever calls it, with PATH, HOME (and any XDG_* variables) as given: the programs
+# are the installed ones PATH finds.  The caller makes sure the quiz's directory is not
+# writable for that user.
 set -euo pipefail
-bin=$1
-version=$2
+version=$1
 fail() { echo "FAIL: $*"; [ -f "$HOME/screen.txt" ] && { echo "--- last screen ---"; cat "$HOME/screen.txt"; }; exit 1; }
 
 cd "$HOME"
 for program in korva korva-tty korva-sim kvq; do
-  said=$("$bin/$program" --version) || fail "$program --version failed"
+  said=$("$program" --version) || fail "$program --version failed"
   [ "$said" = "$program $version" ] || fail "$program --version says \"$said\", not \"$program $version\""
 done
 
@@ -32,7 +32,7 @@ UNTIL "終了する" 60
 UP ENTER
 SIM
 status=0
-"$bin/korva-sim" --script first.sim --screen screen.txt --idle-limit 5 > first.out 2>&1 || status=$?
+korva-sim --script first.sim --screen screen.txt --idle-limit 5 > first.out 2>&1 || status=$?
 [ "$status" = 0 ] || { cat first.out; fail "the first run ended with status $status"; }
 data=${XDG_DATA_HOME:-$HOME/.local/share}/korva
 [ -f "$data/KORVAPLY.DAT" ] || fail "no player file in $data (home: $(find "$HOME" | sort | tr '\n' ' '))"
@@ -47,7 +47,7 @@ UNTIL "誰のデータを見ますか" ENTER
 UNTIL "AnyKey：戻る"
 SIM
 status=0
-"$bin/korva-sim" --script second.sim --screen screen.txt --idle-limit 1 > second.out 2>&1 || status=$?
+korva-sim --script second.sim --screen screen.txt --idle-limit 1 > second.out 2>&1 || status=$?
 [ "$status" = 3 ] || { cat second.out; fail "the second run ended with status $status, not at the personal data"; }
 grep -q "たろう" screen.txt || fail "the second run does not show たろう"
 grep -q "ゲーム回数　*１回" screen.txt || fail "the second run does not count たろう's game"
