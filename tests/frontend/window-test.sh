@@ -55,9 +55,13 @@ xpoke=$3
 compare=$4
 work=$5
 unset WAYLAND_DISPLAY
-mkdir "$work/run"
+mkdir "$work/run" "$work/home" "$work/config" "$work/pictures"
 cp "$work/QDATA.KVQ" "$work/run/"
 cd "$work/run"
+# Screenshots go to the pictures directory that user-dirs.dirs names.
+export HOME=$work/home XDG_CONFIG_HOME=$work/config
+unset XDG_PICTURES_DIR
+echo 'XDG_PICTURES_DIR="$HOME/../pictures"' > "$work/config/user-dirs.dirs"
 
 fail() {
   echo "FAIL: $*"
@@ -108,13 +112,16 @@ wait_picture "the main menu" "$work"/ref/menu-*.png
 
 "$xpoke" keys KORVA F12
 for ((i = 0; i < 50; i++)); do
-  shot=$(ls korva-*.png 2> /dev/null | head -n 1 || true)
+  shot=$(cd "$work/pictures" && ls korva-*.png 2> /dev/null | head -n 1 || true)
   [ -n "$shot" ] && break
   sleep 0.1
 done
-[ -n "$shot" ] || fail "F12 wrote no screenshot"
-"$compare" "$shot" "$work"/ref/menu-*.png || fail "the screenshot $shot is not the main menu"
-echo "ok: F12 wrote $shot, the unscaled main menu"
+[ -n "$shot" ] || fail "F12 wrote no screenshot into the pictures directory (run: $(ls))"
+"$compare" "$work/pictures/$shot" "$work"/ref/menu-*.png || fail "the screenshot $shot is not the main menu"
+echo "ok: F12 wrote $shot into the pictures directory, the unscaled main menu"
+"$xpoke" wait "KORVA: screenshot $shot" 5 > /dev/null || fail "the title does not name the screenshot"
+"$xpoke" wait KORVA 10 > /dev/null || fail "the title does not come back after the screenshot's notice"
+echo "ok: the title named $shot for a moment"
 
 "$xpoke" keys KORVA Down Down Down Down Down Return
 wait_exit "$pid" "menu item 6"

@@ -414,10 +414,10 @@ void SdlHost::Screenshot() {
   std::string notice;
   if (platform::WritePng(path, frame_.data(), platform::kWidth, platform::kHeight)) {
     std::fprintf(stderr, "korva: screenshot %s\n", path.c_str());
-    notice = std::string(kTitle) + " \xE2\x80\x94 screenshot " + file;
+    notice = std::string(kTitle) + ": screenshot " + file;
   } else {
     std::fprintf(stderr, "korva: cannot write %s\n", path.c_str());
-    notice = std::string(kTitle) + " \xE2\x80\x94 cannot write the screenshot " + file;
+    notice = std::string(kTitle) + ": cannot write the screenshot " + file;
   }
   // Told in the title bar for a moment, never over the picture.
   SDL_SetWindowTitle(window_, notice.c_str());
