@@ -8,7 +8,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DKORVA_WERROR=ON
 endif
 
-.PHONY: all setup setup-game configure-game game build run test install package package-test clean
+.PHONY: all setup setup-game configure-game game build run test install uninstall package package-test clean
 
 all: build
 
@@ -43,6 +43,10 @@ install: setup-game
 	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) > $(BUILD).configure.log 2>&1 || (cat $(BUILD).configure.log; exit 1)
 	@cmake --build $(BUILD) --target korva_game -j$(JOBS)
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# Removes every file the last install wrote (DESTDIR=... as it was given to the install).
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake -DKORVA_MANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
 
 # The Debian package, built for /usr in a build directory of its own: $(BUILD)-deb/*.deb.
 package: setup
