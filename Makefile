@@ -49,8 +49,14 @@ uninstall:
 	@DESTDIR="$(DESTDIR)" cmake -DKORVA_MANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
 
 # The Debian package, built for /usr in a build directory of its own: $(BUILD)-deb/*.deb.
+# Debian's hardening flags, as dpkg-buildflags gives them to its own packages.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: setup
-	@cmake -S . -B $(BUILD)-deb -DCMAKE_INSTALL_PREFIX=/usr -DKORVA_INSTALL_GAMESDIR=games -DKORVA_TESTS=OFF $(CMAKE_FLAGS) > $(BUILD)-deb.configure.log 2>&1 || (cat $(BUILD)-deb.configure.log; exit 1)
+	@cmake -S . -B $(BUILD)-deb -DCMAKE_INSTALL_PREFIX=/usr -DKORVA_INSTALL_GAMESDIR=games -DKORVA_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_C_FLAGS="$$($(DEB_FLAGS) CFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  $(CMAKE_FLAGS) > $(BUILD)-deb.configure.log 2>&1 || (cat $(BUILD)-deb.configure.log; exit 1)
 	@cmake --build $(BUILD)-deb --target korva_game -j$(JOBS)
 	@cd $(BUILD)-deb && cpack -G DEB
 
