@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/globals.h"
+#include "foundation/globals.h"
 #include "frame/locate.h"
 #include "platform/host_paths.h"
 #include "players/player_file.h"

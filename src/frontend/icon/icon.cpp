@@ -1,10 +1,12 @@
-// The icon drawn on a machine of its own, then cut out of the composed frame.
+// The icon drawn on a machine of its own (as the program draws: boxes, palette ports, text),
+// then cut out of the frame its front-end face composes.
 #include "frontend/icon/icon.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/cp932.h"
+#include "platform/frontend_face.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -18,7 +20,7 @@ class StillHost : public platform::Host {
   double Now() override { return 0; }
   void SleepUntil(double) override {}
   platform::WallClock WallTime() override { return {}; }
-  void Service(platform::Machine&) override {}
+  void Service(platform::FrontEndFace&) override {}
 };
 
 // The analog palette entries the title screen uses, as the program loads them (0xBRG).
@@ -57,7 +59,7 @@ std::vector<uint32_t> DrawIcon() {
   machine.WriteText(platform::Utf8ToCp932("こ"));
   machine.SetCursorVisible(false);
 
-  std::vector<uint32_t> frame = machine.Compose(0);
+  std::vector<uint32_t> frame = platform::FrontEndFace(machine).Compose(0);
   std::vector<uint32_t> pixels(kSize * kSize);
   for (int row = 0; row < kSize; ++row)
     for (int column = 0; column < kSize; ++column)
