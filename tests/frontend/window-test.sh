@@ -105,6 +105,10 @@ pid=$!
 read -r window width height < <("$xpoke" wait KORVA 20) || fail "no window titled KORVA"
 [ "$width x $height" = "1280 x 800" ] || fail "window of $width x $height, expected 1280 x 800"
 echo "ok: a window titled KORVA of 1280 x 800"
+# The icon: the title panel's frame grey in the corner, its yellow outline, "こ" in white.
+icon=$("$xpoke" icon KORVA 0,0 4,4 30,20) || fail "the window has no icon"
+[ "$icon" = "64 64 ff777777 ffffff00 ffffffff" ] || fail "the window's icon is not the game's: $icon"
+echo "ok: the window has the game's icon"
 
 wait_picture "the player data file question" "$work"/ref/ask-*.png
 "$xpoke" keys KORVA y Return

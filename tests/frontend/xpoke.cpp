@@ -6,6 +6,8 @@
 //                               Down, F12, y, ...) in the window
 //   xpoke close NAME            asks the window to close, as its close button does
 //   xpoke resize NAME W H       resizes the window, as dragging its border does
+//   xpoke icon NAME X,Y...      prints the size of the window's icon (_NET_WM_ICON) and its
+//                               0xAARRGGBB pixels at the points given
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -110,6 +112,30 @@ int main(int argc, char** argv) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &e);
     XFlush(d);
+  } else if (command == "icon") {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) != Success || !data || count < 2) {
+      std::fprintf(stderr, "xpoke: the window has no icon\n");
+      if (data) XFree(data);
+      XCloseDisplay(d);
+      return 1;
+    }
+    const long* icon = reinterpret_cast<const long*>(data);  // format 32 comes as longs
+    long width = icon[0], height = icon[1];
+    std::printf("%ld %ld", width, height);
+    for (int i = 3; i < argc; ++i) {
+      long x = 0, y = 0;
+      std::sscanf(argv[i], "%ld,%ld", &x, &y);
+      unsigned long at = 2 + static_cast<unsigned long>(y * width + x);
+      if (x < 0 || y < 0 || x >= width || y >= height || at >= count) std::printf(" -");
+      else std::printf(" %08lx", static_cast<unsigned long>(icon[at]) & 0xFFFFFFFFul);
+    }
+    std::printf("\n");
+    XFree(data);
   } else if (command == "resize" && argc == 5) {
     XResizeWindow(d, w, static_cast<unsigned>(std::atoi(argv[3])), static_cast<unsigned>(std::atoi(argv[4])));
     XFlush(d);
