@@ -11,7 +11,7 @@ set -euo pipefail
 deb=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
-[ "$(id -u)" = 0 ] || { echo "skipped: the package test needs root"; exit 77; }
+[ "$(id -u)" = 0 ] || fail "the package test needs root: it installs the package and makes a user"
 for tool in dpkg lintian useradd userdel runuser; do
   command -v "$tool" > /dev/null || fail "$tool is missing (scripts/setup.sh test installs it)"
 done

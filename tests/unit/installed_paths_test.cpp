@@ -71,7 +71,7 @@ std::string OpenedLabel() {
   return TextOf(genreTable[1].genreName.data(), 16);
 }
 
-TEST(InstalledQuiz, FoundWhenNothingIsGivenAndNothingIsHere) {
+TEST(InstalledGame, FoundWhenNothingIsGivenAndNothingIsHere) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // host path below the work directory, label
@@ -114,7 +114,7 @@ TEST(InstalledQuiz, FoundWhenNothingIsGivenAndNothingIsHere) {
 
 // The player data file of a quiz in a directory the player may not write.  Run as nobody
 // when the tests run as root, who could write anywhere.
-TEST(InstalledQuiz, PlayerFileGoesToTheUserDataDirectoryWhenTheQuizDirectoryIsReadOnly) {
+TEST(InstalledGame, PlayerFileGoesToTheUserDataDirectoryWhenTheQuizDirectoryIsReadOnly) {
   struct Case {
     const char* name;
     bool readOnly;
@@ -168,7 +168,7 @@ TEST(InstalledQuiz, PlayerFileGoesToTheUserDataDirectoryWhenTheQuizDirectoryIsRe
 
 // The whole way: the file is created, after asking, in the user's data directory, with its
 // lock beside it, and a second start finds it there without asking.
-TEST(InstalledQuiz, PlayerFileCreatedAndFoundAgainInTheUserDataDirectory) {
+TEST(InstalledGame, PlayerFileCreatedAndFoundAgainInTheUserDataDirectory) {
   TempWorkDirectory dir;
   chmod(dir.path().c_str(), 0755);
   dir.Write("share/korva/QDATA.KVQ", QuizNamed("installed"));
@@ -203,6 +203,55 @@ TEST(InstalledQuiz, PlayerFileCreatedAndFoundAgainInTheUserDataDirectory) {
   EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir.path() / "share/korva"), {}),
             std::vector<fs::path>{dir.path() / "share/korva/QDATA.KVQ"});
   EXPECT_TRUE(fs::is_empty(dir.path() / "work"));
+}
+
+}  // namespace
+
+namespace {
+
+// Where screenshots go, and the user's data directory they fall back to.
+TEST(InstalledGame, PicturesDirectoryOrder) {
+  struct Case {
+    const char* name;
+    const char* picturesVariable;       // XDG_PICTURES_DIR; "@" stands for the work directory
+    const char* userDirsLine;           // the line in config/user-dirs.dirs, or nullptr
+    std::vector<std::string> existing;  // directories below the work directory
+    const char* dataHome;               // XDG_DATA_HOME
+    std::string expected;               // below the work directory; "" for none
+  } cases[] = {
+      {"the environment first", "@/shots", "XDG_PICTURES_DIR=\"$HOME/Bilder\"", {"shots", "home/Bilder"}, nullptr,
+       "shots"},
+      {"then user-dirs.dirs, $HOME expanded", nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\"",
+       {"home/Bilder", "home/Pictures"}, nullptr, "home/Bilder"},
+      {"an absolute path in user-dirs.dirs", nullptr, "XDG_PICTURES_DIR=\"@/elsewhere\"", {"elsewhere"}, nullptr,
+       "elsewhere"},
+      {"a relative variable and a missing directory are passed over", "shots", "XDG_PICTURES_DIR=\"$HOME/Gone\"",
+       {"shots", "home/Pictures"}, nullptr, "home/Pictures"},
+      {"then the user's data directory, made", nullptr, nullptr, {}, nullptr, "home/.local/share/korva"},
+      {"a relative XDG_DATA_HOME is passed over", nullptr, nullptr, {}, "data", "home/.local/share/korva"},
+      {"an absolute XDG_DATA_HOME", nullptr, nullptr, {"data"}, "@/data", "data/korva"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkDirectory dir;
+    const std::string root = dir.path().string();
+    auto expand = [&](const char* text) {
+      std::string s = text ? text : "";
+      for (size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, root);
+      return s;
+    };
+    dir.MakeDirectory("home");
+    for (const std::string& d : c.existing) dir.MakeDirectory(d);
+    if (c.userDirsLine) dir.Write("config/user-dirs.dirs", "# written by a test\n" + expand(c.userDirsLine) + "\n");
+    std::string home = root + "/home", config = root + "/config";
+    std::string pictures = expand(c.picturesVariable), dataHome = expand(c.dataHome);
+    Surroundings env({{"HOME", home.c_str()},
+                      {"XDG_CONFIG_HOME", config.c_str()},
+                      {"XDG_PICTURES_DIR", c.picturesVariable ? pictures.c_str() : nullptr},
+                      {"XDG_DATA_HOME", c.dataHome ? dataHome.c_str() : nullptr}},
+                     "");
+    EXPECT_EQ(platform::PicturesDirectory().value_or(""), root + "/" + c.expected);
+  }
 }
 
 }  // namespace
