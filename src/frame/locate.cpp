@@ -79,7 +79,8 @@ void LocateQuizFile() {
   if (!platform::ResolveDosPath(playerFilePath)) {
     std::optional<std::string> quizDirectory = platform::ResolveDosPath(directory.empty() ? "." : directory);
     if (quizDirectory && !platform::HostDirectoryWritable(*quizDirectory)) {
-      if (std::optional<std::string> own = platform::UserDataDirectory()) playerFilePath = *own + "/" + playerFileName;
+      if (std::optional<std::string> own = platform::UserDataDirectory())
+        playerFilePath = *own + "/" + playerFileName;
     }
   }
 }

@@ -5,10 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "korva_version.h"
-
 #include "frontend/sdl/sdl_host.h"
 #include "frontend/tty/tty_host.h"
+#include "korva_version.h"
 
 int main(int argc, char** argv) {
   // Asked before the program sees its command line, whose rules stay its own.

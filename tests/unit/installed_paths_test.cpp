@@ -42,15 +42,19 @@ class Surroundings {
     for (const auto& [name, value] : variables) {
       const char* old = std::getenv(name);
       saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      if (value) setenv(name, value, 1);
-      else unsetenv(name);
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
     }
     platform::SetBuiltInDataDirectory(builtIn);
   }
   ~Surroundings() {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     platform::SetBuiltInDataDirectory(builtIn_);
   }
@@ -63,7 +67,8 @@ class Surroundings {
 std::string QuizNamed(const std::string& label, const std::string& playerFileName = "KORVAPLY.DAT") {
   std::array<HandGenre, 8> genres;
   genres[0] = {label, 1, 8};
-  return GenreRecords(genres, playerFileName, "KORVAQDT") + QuestionRecordBytes({"問題", {"一", "二", "三", "四", "五"}});
+  return GenreRecords(genres, playerFileName, "KORVAQDT") +
+         QuestionRecordBytes({"問題", {"一", "二", "三", "四", "五"}});
 }
 
 std::string OpenedLabel() {
@@ -76,19 +81,34 @@ TEST(InstalledGame, FoundWhenNothingIsGivenAndNothingIsHere) {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // host path below the work directory, label
     std::string builtIn;                                     // below the work directory; "" for none
-    std::string dataDirs;                                    // ":"-separated; "@" stands for the work directory
+    std::string dataDirs;  // ":"-separated; "@" stands for the work directory
     std::string quizPath;
     std::string label;  // "" when FatalError 1 is expected
   } cases[] = {
-      {"the built-in directory first", {{"built/QDATA.KVQ", "built"}, {"xdg/korva/QDATA.KVQ", "xdg"}}, "built",
-       "@/xdg", "", "built"},
+      {"the built-in directory first",
+       {{"built/QDATA.KVQ", "built"}, {"xdg/korva/QDATA.KVQ", "xdg"}},
+       "built",
+       "@/xdg",
+       "",
+       "built"},
       {"then each absolute entry of XDG_DATA_DIRS",
-       {{"b/korva/QDATA.KVQ", "b"}, {"c/korva/QDATA.KVQ", "c"}, {"rel/korva/QDATA.KVQ", "relative"}}, "missing",
-       "rel:@/a:@/b:@/c", "", "b"},
-      {"a directory there is no quiz", {{"a/korva/QDATA.KVQ/x", "x"}, {"b/korva/QDATA.KVQ", "b"}}, "", "@/a:@/b",
-       "", "b"},
-      {"the working directory's file wins", {{"QDATA.KVQ", "here"}, {"built/QDATA.KVQ", "built"}}, "built", "",
-       "", "here"},
+       {{"b/korva/QDATA.KVQ", "b"}, {"c/korva/QDATA.KVQ", "c"}, {"rel/korva/QDATA.KVQ", "relative"}},
+       "missing",
+       "rel:@/a:@/b:@/c",
+       "",
+       "b"},
+      {"a directory there is no quiz",
+       {{"a/korva/QDATA.KVQ/x", "x"}, {"b/korva/QDATA.KVQ", "b"}},
+       "",
+       "@/a:@/b",
+       "",
+       "b"},
+      {"the working directory's file wins",
+       {{"QDATA.KVQ", "here"}, {"built/QDATA.KVQ", "built"}},
+       "built",
+       "",
+       "",
+       "here"},
       {"a path given is not replaced", {{"built/QDATA.KVQ", "built"}}, "built", "", "MISSING.KVQ", ""},
       {"nothing installed anywhere", {}, "missing", "@/none", "", ""},
   };
@@ -97,7 +117,8 @@ TEST(InstalledGame, FoundWhenNothingIsGivenAndNothingIsHere) {
     TempWorkDirectory dir;
     for (const auto& [path, label] : c.files) dir.Write(path, QuizNamed(label));
     std::string dataDirs = c.dataDirs;
-    for (size_t at; (at = dataDirs.find('@')) != std::string::npos;) dataDirs.replace(at, 1, dir.path().string());
+    for (size_t at; (at = dataDirs.find('@')) != std::string::npos;)
+      dataDirs.replace(at, 1, dir.path().string());
     Surroundings env({{"XDG_DATA_DIRS", dataDirs.empty() ? "/nonexistent-korva-test" : dataDirs.c_str()}},
                      c.builtIn.empty() ? "" : (dir.path() / c.builtIn).string());
     TestMachine tm;
@@ -121,15 +142,27 @@ TEST(InstalledGame, PlayerFileGoesToTheUserDataDirectoryWhenTheQuizDirectoryIsRe
     std::vector<std::string> existing;  // files already there, below the work directory
     bool dataHomeSet;                   // XDG_DATA_HOME, else HOME/.local/share
     std::string storedName;
-    std::string expected;               // playerFilePath below the work directory
+    std::string expected;  // playerFilePath below the work directory
   } cases[] = {
       {"a writable directory keeps it beside the quiz", false, {}, true, "KORVAPLY.DAT", "quiz/KORVAPLY.DAT"},
-      {"a read-only directory: the user's data directory", true, {}, true, "KORVAPLY.DAT",
+      {"a read-only directory: the user's data directory",
+       true,
+       {},
+       true,
+       "KORVAPLY.DAT",
        "data/korva/KORVAPLY.DAT"},
-      {"without XDG_DATA_HOME: ~/.local/share/korva", true, {}, false, "KORVAPLY.DAT",
+      {"without XDG_DATA_HOME: ~/.local/share/korva",
+       true,
+       {},
+       false,
+       "KORVAPLY.DAT",
        "home/.local/share/korva/KORVAPLY.DAT"},
       {"another quiz, another file", true, {}, true, "OTHER.PLY", "data/korva/OTHER.PLY"},
-      {"a file beside the quiz is used there", true, {"quiz/korvaply.dat"}, true, "KORVAPLY.DAT",
+      {"a file beside the quiz is used there",
+       true,
+       {"quiz/korvaply.dat"},
+       true,
+       "KORVAPLY.DAT",
        "quiz/KORVAPLY.DAT"},
   };
   for (const Case& c : cases) {
@@ -178,7 +211,8 @@ TEST(InstalledGame, PlayerFileCreatedAndFoundAgainInTheUserDataDirectory) {
   chmod((dir.path() / "work").c_str(), 0777);
   chmod((dir.path() / "share/korva").c_str(), 0555);
   std::string home = (dir.path() / "home").string();
-  Surroundings env({{"HOME", home.c_str()}, {"XDG_DATA_HOME", nullptr}}, (dir.path() / "share/korva").string());
+  Surroundings env({{"HOME", home.c_str()}, {"XDG_DATA_HOME", nullptr}},
+                   (dir.path() / "share/korva").string());
   std::string report = players_test::AsUnprivileged([&] {
     fs::current_path(dir.path() / "work");
     std::string r;
@@ -192,7 +226,8 @@ TEST(InstalledGame, PlayerFileCreatedAndFoundAgainInTheUserDataDirectory) {
         LocateQuizFile();
         LoadPlayers(playerTable);
       });
-      r += std::to_string(code) + (tm.Screen().find("新しく作成しますか") != std::string::npos ? " asked\n" : " found\n");
+      r += std::to_string(code) +
+           (tm.Screen().find("新しく作成しますか") != std::string::npos ? " asked\n" : " found\n");
     }
     return r;
   });
@@ -219,14 +254,30 @@ TEST(InstalledGame, PicturesDirectoryOrder) {
     const char* dataHome;               // XDG_DATA_HOME
     std::string expected;               // below the work directory; "" for none
   } cases[] = {
-      {"the environment first", "@/shots", "XDG_PICTURES_DIR=\"$HOME/Bilder\"", {"shots", "home/Bilder"}, nullptr,
+      {"the environment first",
+       "@/shots",
+       "XDG_PICTURES_DIR=\"$HOME/Bilder\"",
+       {"shots", "home/Bilder"},
+       nullptr,
        "shots"},
-      {"then user-dirs.dirs, $HOME expanded", nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\"",
-       {"home/Bilder", "home/Pictures"}, nullptr, "home/Bilder"},
-      {"an absolute path in user-dirs.dirs", nullptr, "XDG_PICTURES_DIR=\"@/elsewhere\"", {"elsewhere"}, nullptr,
+      {"then user-dirs.dirs, $HOME expanded",
+       nullptr,
+       "XDG_PICTURES_DIR=\"$HOME/Bilder\"",
+       {"home/Bilder", "home/Pictures"},
+       nullptr,
+       "home/Bilder"},
+      {"an absolute path in user-dirs.dirs",
+       nullptr,
+       "XDG_PICTURES_DIR=\"@/elsewhere\"",
+       {"elsewhere"},
+       nullptr,
        "elsewhere"},
-      {"a relative variable and a missing directory are passed over", "shots", "XDG_PICTURES_DIR=\"$HOME/Gone\"",
-       {"shots", "home/Pictures"}, nullptr, "home/Pictures"},
+      {"a relative variable and a missing directory are passed over",
+       "shots",
+       "XDG_PICTURES_DIR=\"$HOME/Gone\"",
+       {"shots", "home/Pictures"},
+       nullptr,
+       "home/Pictures"},
       {"then the user's data directory, made", nullptr, nullptr, {}, nullptr, "home/.local/share/korva"},
       {"a relative XDG_DATA_HOME is passed over", nullptr, nullptr, {}, "data", "home/.local/share/korva"},
       {"an absolute XDG_DATA_HOME", nullptr, nullptr, {"data"}, "@/data", "data/korva"},
@@ -242,7 +293,8 @@ TEST(InstalledGame, PicturesDirectoryOrder) {
     };
     dir.MakeDirectory("home");
     for (const std::string& d : c.existing) dir.MakeDirectory(d);
-    if (c.userDirsLine) dir.Write("config/user-dirs.dirs", "# written by a test\n" + expand(c.userDirsLine) + "\n");
+    if (c.userDirsLine)
+      dir.Write("config/user-dirs.dirs", "# written by a test\n" + expand(c.userDirsLine) + "\n");
     std::string home = root + "/home", config = root + "/config";
     std::string pictures = expand(c.picturesVariable), dataHome = expand(c.dataHome);
     Surroundings env({{"HOME", home.c_str()},
