@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "frame/main_program.h"
-#include "korva_version.h"
 #include "frontend/headless/headless_host.h"
+#include "korva_version.h"
 #include "platform/frontend_face.h"
 #include "platform/png.h"
 
