@@ -1,6 +1,8 @@
 // Fuzz target: any bytes as kvq sources (split into several sources at each form feed, 0x0C).
 //
-// Both modes read them; every diagnostic names a source it was given and a line inside it.
+// They are read as their bytes say (UTF-8, UTF-16, CP932; the second source as CSV), with
+// the warnings kvq check adds; every diagnostic names a source it was given and a line
+// inside it (or none, for the source as a whole).
 // A source kvq build accepts gives a file of whole 256-byte records whose genre records
 // count the questions, and kvq dump writes that file back as a source that builds the same
 // bytes again.
@@ -20,9 +22,10 @@
 
 namespace {
 
+// At most as many lines as line-end bytes, plus one (each LF, CR or CRLF ends a line).
 int LineCount(const std::string& text) {
   int lines = 1;
-  for (char c : text) lines += c == '\n';
+  for (char c : text) lines += c == '\n' || c == '\r';
   return lines;
 }
 
@@ -38,23 +41,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       sources.back().text += c;
     }
   }
-  for (size_t i = 0; i < sources.size(); ++i) sources[i].name = "source" + std::to_string(i + 1) + ".tsv";
+  for (size_t i = 0; i < sources.size(); ++i) {
+    sources[i].name = "source" + std::to_string(i + 1) + (i == 1 ? ".csv" : ".tsv");
+  }
 
-  for (kvq::Mode mode : {kvq::Mode::kCheck, kvq::Mode::kBuild}) {
+  {
     kvq::QuizSource quiz;
     std::vector<kvq::Diagnostic> diagnostics;
-    bool accepted = kvq::ParseSources(sources, mode, quiz, diagnostics);
+    bool accepted = kvq::ParseSources(sources, quiz, diagnostics);
     bool anyError = false;
+    for (const kvq::Diagnostic& d : diagnostics) anyError = anyError || !d.warning;
+    Require(accepted == !anyError, "accepted exactly when no error was reported");
+    kvq::CheckForGame(quiz, diagnostics);
     for (const kvq::Diagnostic& d : diagnostics) {
-      anyError = anyError || !d.warning;
       bool named = false;
       for (const kvq::SourceText& s : sources)
-        if (s.name == d.file) named = d.line >= 1 && d.line <= LineCount(s.text);
+        if (s.name == d.file) named = d.line >= 0 && d.line <= LineCount(s.text);
       Require(named, "a diagnostic names its source and a line in it");
       Require(!kvq::FormatDiagnostic(d).empty(), "a diagnostic reads as text");
     }
-    Require(accepted == !anyError, "accepted exactly when no error was reported");
-    if (!accepted || mode != kvq::Mode::kBuild) continue;
+    Require(!kvq::QuizStats(quiz).empty(), "stats read as text");
+    if (!accepted) return 0;
 
     const std::string file = kvq::BuildQuizFile(quiz);
     Require(file.size() % kQuizRecordSize == 0, "whole records");
@@ -71,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(dumped, "kvq dump writes back what kvq build wrote");
     kvq::QuizSource again;
     std::vector<kvq::Diagnostic> ignored;
-    Require(kvq::ParseSources({{"dumped.tsv", source}}, kvq::Mode::kBuild, again, ignored), "the dump reads");
+    Require(kvq::ParseSources({{"dumped.tsv", source}}, again, ignored), "the dump reads");
     Require(kvq::BuildQuizFile(again) == file, "the dump builds the same bytes");
   }
   return 0;

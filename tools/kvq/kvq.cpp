@@ -22,31 +22,46 @@ constexpr int kMaxQuestions = INT16_MAX - kGenreCount;
 constexpr int kGenreNameBytes = 16;
 constexpr int kPlayerFileNameBytes = 12;
 
+constexpr int kStatusOk = 0;
+constexpr int kStatusErrors = 1;
+constexpr int kStatusUsage = 2;
+constexpr int kStatusWarnings = 3;  // kvq check: warnings and no error
+
 const char kUsage[] =
     "Usage: kvq COMMAND ...\n"
     "Writes, checks and reads back KORVA quiz data files.\n"
     "\n"
-    "  kvq build SOURCE... -o FILE [--player-file NAME]\n"
+    "  kvq build SOURCE... -o FILE [--player-file NAME] [--strict] [--encoding E] [--format F]\n"
     "      Writes the quiz data file FILE from one or more sources, read in order.\n"
     "      Half-width characters in a question are converted to full-width, with a warning.\n"
     "      --player-file NAME sets the player data file's name (default KORVAPLY.DAT),\n"
     "      in place of a #player-file line.\n"
+    "  kvq check SOURCE... [--strict] [--encoding E] [--format F]\n"
+    "      Checks sources without writing anything.\n"
+    "  kvq stats FILE... [--encoding E] [--format F]\n"
+    "      Questions per genre, their lengths and how many games' worth each genre holds,\n"
+    "      of sources or of a quiz data file.\n"
     "  kvq dump FILE [-o SOURCE]\n"
     "      Writes the quiz data file FILE back as a source (to standard output without -o);\n"
     "      building that source gives the same bytes again.\n"
-    "  kvq check SOURCE...\n"
-    "      Checks sources without writing anything.\n"
     "  kvq --help\n"
     "      Shows this text.\n"
     "\n"
-    "A source is UTF-8 text, tab-separated, an optional BOM first:\n"
+    "  --strict      warnings count as errors\n"
+    "  --encoding E  utf-8, utf-16le, utf-16be or cp932 (default: by the byte-order mark,\n"
+    "                else UTF-8 when the whole file is UTF-8, else CP932)\n"
+    "  --format F    tsv or csv (default: csv for a name ending in .csv, else tsv)\n"
+    "\n"
+    "A source is text, one row a line, cells separated by tabs (commas in CSV), a cell\n"
+    "holding the separator, a line break or a leading \" written in double quotes:\n"
     "  #genre:N:NAME        names genre N (1 to 8)\n"
     "  #player-file:NAME    the player data file's name\n"
     "  # ...                any other line starting with # is a comment\n"
     "  GENRE<TAB>QUESTION<TAB>ANSWER<TAB>WRONG1<TAB>WRONG2<TAB>WRONG3<TAB>WRONG4\n"
     "\n"
-    "Problems are reported as FILE:LINE: message; the exit status is 0 when all is well,\n"
-    "1 when problems were found, 2 for a command line kvq does not understand.\n";
+    "Problems are reported as FILE:LINE: message (FILE:LINE: warning: message). Errors stop\n"
+    "build; warnings do not. Exit status: 0 all well, 1 errors, 2 a command line kvq does\n"
+    "not understand, 3 (check only) warnings and no error.\n";
 
 // ---- Text helpers ---------------------------------------------------------------------
 
@@ -167,18 +182,6 @@ bool ToCp932(const std::u32string& chars, const std::string& what, Reporter& rep
   return ok;
 }
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> cells;
-  size_t start = 0;
-  while (true) {
-    size_t tab = line.find('\t', start);
-    cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
-  }
-  return cells;
-}
-
 // "1".."8" as a number, or 0.
 int GenreNumber(const std::string& cell) {
   if (cell.size() != 1 || cell[0] < '1' || cell[0] > '8') return 0;
@@ -249,9 +252,8 @@ struct SeenQuestion {
   int line;
 };
 
-void ParseQuestionRow(const std::string& line, Mode mode, QuizSource& quiz,
+void ParseQuestionRow(std::vector<std::string> cells, int order, QuizSource& quiz,
                       std::map<std::string, SeenQuestion>& seen, Reporter& report) {
-  std::vector<std::string> cells = SplitTabs(line);
   // A spreadsheet pads rows to its widest one with empty cells.
   while (cells.size() > 7 && cells.back().empty()) cells.pop_back();
   if (cells.size() != 7) {
@@ -271,6 +273,7 @@ void ParseQuestionRow(const std::string& line, Mode mode, QuizSource& quiz,
   Question question;
   question.file = report.file;
   question.line = report.line;
+  question.order = order;
 
   std::u32string chars;
   platform::DecodeUtf8(cells[1], chars);
@@ -283,10 +286,6 @@ void ParseQuestionRow(const std::string& line, Mode mode, QuizSource& quiz,
       continue;
     }
     halfWidth += c;
-    if (mode == Mode::kCheck) {
-      shown += c;
-      continue;
-    }
     char32_t full = FullWidthOf(c);
     if (i + 1 < chars.size() && (chars[i + 1] == 0xFF9E || chars[i + 1] == 0xFF9F)) {
       if (char32_t combined = CombineMark(full, chars[i + 1])) {
@@ -297,15 +296,9 @@ void ParseQuestionRow(const std::string& line, Mode mode, QuizSource& quiz,
     shown += full;
   }
   bool questionOk = ToCp932(shown, "the question", report, question.questionText);
+  // The game shows only double-byte characters: build writes these full-width.
   if (!halfWidth.empty()) {
-    if (mode == Mode::kCheck) {
-      report.Error("the question holds half-width characters " + Quoted(halfWidth) +
-                   ", which the game does not show; write them full-width");
-      questionOk = false;
-    } else {
-      report.Warning("half-width characters " + Quoted(halfWidth) +
-                     " in the question converted to full-width");
-    }
+    report.Warning("half-width characters " + Quoted(halfWidth) + " in the question converted to full-width");
   }
   if (shown.empty()) {
     report.Error("the question is empty");
@@ -410,6 +403,11 @@ bool ReadFile(const std::string& path, std::string& bytes) {
   return !in.bad();
 }
 
+bool IsQuizDataFile(const std::string& bytes) {
+  return bytes.size() >= static_cast<size_t>(kGenreCount) * kQuizRecordSize &&
+         bytes.compare(34, 8, std::string(kFileMagic, 8)) == 0;
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::string temporary = path + ".tmp";
   {
@@ -456,54 +454,56 @@ std::string PlayerFileNameProblem(const std::string& cp932Name) {
   return {};
 }
 
-bool ParseSources(const std::vector<SourceText>& sources, Mode mode, QuizSource& quiz,
-                  std::vector<Diagnostic>& diagnostics) {
+bool ParseSources(const std::vector<SourceText>& sources, QuizSource& quiz, std::vector<Diagnostic>& diagnostics) {
   quiz = QuizSource{};
   bool failed = false;
   bool playerFileSeen = false;
   std::map<std::string, SeenQuestion> seen;
 
   // Settings first, from every source, so that a row may come before the line naming its genre.
-  struct Line {
+  struct Row {
     const SourceText* source;
-    int number;
-    std::string text;
+    SourceRow row;
   };
-  std::vector<Line> rows;
+  std::vector<Row> questionRows;
   for (const SourceText& source : sources) {
-    std::string text = source.text;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     Reporter report{diagnostics, source.name};
-    size_t start = 0;
-    int number = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      start = end == std::string::npos ? text.size() : end + 1;
-      report.line = ++number;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::u32string chars;
-      if (!platform::DecodeUtf8(line, chars)) {
-        report.Error("the line is not valid UTF-8");
+    std::vector<SourceRow> rows;
+    std::vector<SourceProblem> problems;
+    Format format = source.format == Format::kAuto ? FormatOfName(source.name) : source.format;
+    ReadSourceRows(source.text, source.encoding, format, rows, problems);
+    for (const SourceProblem& problem : problems) {
+      report.line = problem.line;
+      report.Error(problem.message);
+    }
+    for (SourceRow& row : rows) {
+      report.line = row.line;
+      auto blank = [](const std::string& cell) { return cell.find_first_not_of(' ') == std::string::npos; };
+      if (std::all_of(row.cells.begin(), row.cells.end(), blank)) continue;
+      const std::string& first = row.cells[0];
+      if (first.empty() || first[0] != '#') {
+        questionRows.push_back({&source, std::move(row)});
         continue;
       }
-      if (line.find_first_not_of(" \t") == std::string::npos) continue;
-      if (line[0] != '#') {
-        rows.push_back({&source, number, line});
-        continue;
-      }
-      while (!line.empty() && line.back() == '\t') line.pop_back();
-      if (line.compare(0, 7, "#genre:") == 0) {
-        ParseGenreLine(line.substr(7), quiz, report);
-      } else if (line.compare(0, 13, "#player-file:") == 0) {
-        ParsePlayerFileLine(line.substr(13), quiz, playerFileSeen, report);
+      // A spreadsheet pads rows to its widest one with empty cells.
+      while (row.cells.size() > 1 && row.cells.back().empty()) row.cells.pop_back();
+      bool genreLine = first.compare(0, 7, "#genre:") == 0;
+      bool playerLine = first.compare(0, 13, "#player-file:") == 0;
+      if ((genreLine || playerLine) && row.cells.size() > 1) {
+        report.Error(std::string(genreLine ? "a #genre" : "a #player-file") +
+                     " line is one cell; this one has more");
+      } else if (genreLine) {
+        ParseGenreLine(first.substr(7), quiz, report);
+      } else if (playerLine) {
+        ParsePlayerFileLine(first.substr(13), quiz, playerFileSeen, report);
       }
     }
     failed = failed || report.failed;
   }
-  for (const Line& row : rows) {
-    Reporter report{diagnostics, row.source->name, row.number};
-    ParseQuestionRow(row.text, mode, quiz, seen, report);
+  for (size_t i = 0; i < questionRows.size(); ++i) {
+    Row& row = questionRows[i];
+    Reporter report{diagnostics, row.source->name, row.row.line};
+    ParseQuestionRow(std::move(row.row.cells), static_cast<int>(i), quiz, seen, report);
     failed = failed || report.failed;
   }
   return !failed;
@@ -601,7 +601,7 @@ bool DumpQuizFile(const std::string& bytes, const std::string& fileName, std::st
         return fail("record " + std::to_string(record) + ": the question's texts are not CP932 text");
       }
       rows << g;
-      for (const std::string& cell : cells) rows << '\t' << cell;
+      for (const std::string& cell : cells) rows << '\t' << QuoteCell(cell);
       rows << '\n';
     }
   }
@@ -611,7 +611,7 @@ bool DumpQuizFile(const std::string& bytes, const std::string& fileName, std::st
   // The written source must give these bytes again.
   QuizSource again;
   std::vector<Diagnostic> problems;
-  bool parsed = ParseSources({{fileName + " (written back)", source}}, Mode::kCheck, again, problems);
+  bool parsed = ParseSources({{fileName + " (written back)", source}}, again, problems);
   for (const Diagnostic& problem : problems) diagnostics.push_back(problem);
   std::string rebuilt = parsed ? BuildQuizFile(again) : std::string();
   if (!parsed || rebuilt != bytes) {
@@ -626,36 +626,55 @@ bool DumpQuizFile(const std::string& bytes, const std::string& fileName, std::st
 int KvqMain(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   auto usageError = [&](const std::string& message) {
     err << "kvq: " << message << "\n" << "Try 'kvq --help'.\n";
-    return 2;
+    return kStatusUsage;
   };
   if (arguments.empty()) {
     err << kUsage;
-    return 2;
+    return kStatusUsage;
   }
   const std::string& command = arguments[0];
   if (command == "--help" || command == "-h" || command == "help") {
     out << kUsage;
-    return 0;
+    return kStatusOk;
   }
-  if (command != "build" && command != "dump" && command != "check") {
+  if (command != "build" && command != "dump" && command != "check" && command != "stats") {
     return usageError("unknown command '" + command + "'");
   }
 
   std::vector<std::string> inputs;
   std::string output;
   std::optional<std::string> playerFile;
+  bool strict = false;
+  Encoding encoding = Encoding::kAuto;
+  Format format = Format::kAuto;
+  const bool readsSources = command != "dump";
   for (size_t i = 1; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= arguments.size()) return false;
+      into = arguments[++i];
+      return true;
+    };
+    std::string v;
     if (a == "--help" || a == "-h") {
       out << kUsage;
-      return 0;
+      return kStatusOk;
     }
-    if ((a == "-o" || a == "--output") && command != "check") {
-      if (i + 1 >= arguments.size()) return usageError(a + " needs a file name");
-      output = arguments[++i];
+    if ((a == "-o" || a == "--output") && (command == "build" || command == "dump")) {
+      if (!value(output)) return usageError(a + " needs a file name");
     } else if (a == "--player-file" && command == "build") {
-      if (i + 1 >= arguments.size()) return usageError(a + " needs a name");
-      playerFile = arguments[++i];
+      if (!value(v)) return usageError(a + " needs a name");
+      playerFile = v;
+    } else if (a == "--strict" && (command == "build" || command == "check")) {
+      strict = true;
+    } else if (a == "--encoding" && readsSources) {
+      if (!value(v)) return usageError(a + " needs an encoding");
+      if (!EncodingNamed(v, encoding)) {
+        return usageError("unknown encoding '" + v + "': utf-8, utf-16le, utf-16be or cp932");
+      }
+    } else if (a == "--format" && readsSources) {
+      if (!value(v)) return usageError(a + " needs a format");
+      if (!FormatNamed(v, format)) return usageError("unknown format '" + v + "': tsv or csv");
     } else if (a.size() > 1 && a[0] == '-') {
       return usageError("unknown option '" + a + "' for " + command);
     } else {
@@ -669,7 +688,7 @@ int KvqMain(const std::vector<std::string>& arguments, std::ostream& out, std::o
     std::string bytes;
     if (!ReadFile(inputs[0], bytes)) {
       err << inputs[0] << ": cannot be read\n";
-      return 1;
+      return kStatusErrors;
     }
     std::string source;
     std::vector<Diagnostic> diagnostics;
@@ -680,26 +699,45 @@ int KvqMain(const std::vector<std::string>& arguments, std::ostream& out, std::o
         out << source;
       } else if (!WriteFile(output, source)) {
         err << output << ": cannot be written\n";
-        return 1;
+        return kStatusErrors;
       }
     }
-    return ok ? 0 : 1;
+    return ok ? kStatusOk : kStatusErrors;
   }
 
   if (command == "build" && output.empty()) return usageError("build needs -o FILE");
 
   std::vector<SourceText> sources;
   for (const std::string& input : inputs) {
-    SourceText source{input, {}};
+    SourceText source{input, {}, encoding, format};
     if (!ReadFile(input, source.text)) {
       err << input << ": cannot be read\n";
-      return 1;
+      return kStatusErrors;
+    }
+    if (command == "stats" && IsQuizDataFile(source.text)) {
+      // A quiz data file: its questions, as dump writes them back.
+      std::vector<Diagnostic> problems;
+      std::string dumped;
+      DumpQuizFile(source.text, input, dumped, problems);
+      if (dumped.empty()) {
+        for (const Diagnostic& d : problems) err << FormatDiagnostic(d) << "\n";
+        return kStatusErrors;
+      }
+      source = {input + " (written back)", dumped, Encoding::kUtf8, Format::kTsv};
     }
     sources.push_back(std::move(source));
   }
   QuizSource quiz;
   std::vector<Diagnostic> diagnostics;
-  bool ok = ParseSources(sources, command == "build" ? Mode::kBuild : Mode::kCheck, quiz, diagnostics);
+  bool ok = ParseSources(sources, quiz, diagnostics);
+  if (command == "stats") {
+    for (const Diagnostic& d : diagnostics) {
+      if (!d.warning) err << FormatDiagnostic(d) << "\n";
+    }
+    if (!ok) return kStatusErrors;
+    out << QuizStats(quiz);
+    return kStatusOk;
+  }
   if (playerFile) {
     std::string name = platform::Utf8ToCp932(*playerFile);
     std::string problem = platform::Cp932CanHold(*playerFile) ? PlayerFileNameProblem(name)
@@ -711,15 +749,34 @@ int KvqMain(const std::vector<std::string>& arguments, std::ostream& out, std::o
       quiz.playerFileName = name;
     }
   }
-  for (const Diagnostic& d : diagnostics) err << FormatDiagnostic(d) << "\n";
-  if (!ok) return 1;
+  CheckForGame(quiz, diagnostics);
+  // In the order of the sources and their lines.
+  auto sourceIndex = [&](const std::string& file) {
+    for (size_t i = 0; i < sources.size(); ++i) {
+      if (sources[i].name == file) return static_cast<int>(i);
+    }
+    return static_cast<int>(sources.size());
+  };
+  std::stable_sort(diagnostics.begin(), diagnostics.end(), [&](const Diagnostic& x, const Diagnostic& y) {
+    int a = sourceIndex(x.file), b = sourceIndex(y.file);
+    return a != b ? a < b : x.line < y.line;
+  });
+  bool warned = false;
+  for (Diagnostic& d : diagnostics) {
+    if (strict) d.warning = false;
+    warned = warned || d.warning;
+    ok = ok && d.warning;
+    err << FormatDiagnostic(d) << "\n";
+  }
+  if (!ok) return kStatusErrors;
   if (command == "build") {
     if (!WriteFile(output, BuildQuizFile(quiz))) {
       err << output << ": cannot be written\n";
-      return 1;
+      return kStatusErrors;
     }
+    return kStatusOk;
   }
-  return 0;
+  return warned ? kStatusWarnings : kStatusOk;
 }
 
 }  // namespace kvq

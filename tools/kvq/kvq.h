@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kvq/source_text.h"
+
 namespace kvq {
 
 // One problem found in a source or a quiz data file.  line 0: the problem is the whole file's.
@@ -19,16 +21,19 @@ struct Diagnostic {
 // "FILE:LINE: message", "FILE:LINE: warning: message", "FILE: message" for line 0.
 std::string FormatDiagnostic(const Diagnostic& diagnostic);
 
-// A source file's name (as shown in messages) and its bytes.
+// A source file's name (as shown in messages), its bytes and how they are read.
 struct SourceText {
   std::string name;
   std::string text;
+  Encoding encoding = Encoding::kAuto;
+  Format format = Format::kAuto;  // kAuto: by the name's extension
 };
 
 // A question as it is stored: CP932 texts without padding.
 struct Question {
   std::string file;
   int line = 0;
+  int order = 0;  // place among the question rows of all sources
   std::string questionText;
   std::array<std::string, 5> choices;  // the answer first
 };
@@ -42,13 +47,30 @@ struct QuizSource {
   std::array<std::vector<Question>, 9> questions;        // 1..8, in source order
 };
 
-// kCheck reports half-width characters in a question; kBuild converts them to full-width
-// with a warning.
-enum class Mode { kCheck, kBuild };
-
 // Reads the sources in order into `quiz`; true when no error was found (warnings aside).
-bool ParseSources(const std::vector<SourceText>& sources, Mode mode, QuizSource& quiz,
-                  std::vector<Diagnostic>& diagnostics);
+// Half-width characters in a question are converted to full-width, with a warning.
+bool ParseSources(const std::vector<SourceText>& sources, QuizSource& quiz, std::vector<Diagnostic>& diagnostics);
+
+// A full game: 16 stages of 8 questions, and the four stages that always offer a genre choice.
+constexpr int kGameQuestions = 128;
+constexpr int kChosenGenreQuestions = 32;
+// A genre is offered for a genre choice only while more than this many of its questions are left.
+constexpr int kGenreChoiceMinimum = 9;
+
+// Adds the warnings about what would spoil a game with these questions: too few in all or in
+// a genre, a row of a question that starts with a character no line may start with, two
+// questions with the same five choices, an answer that another question's text states, and
+// the same question twice.
+void CheckForGame(const QuizSource& quiz, std::vector<Diagnostic>& diagnostics);
+
+// Characters that must not start a row of a question on screen (closing brackets and quotes,
+// punctuation, small kana, the long-vowel mark, iteration marks, postfixed units).
+bool MayNotStartLine(char32_t c);
+// The minimum length, in characters, of an answer looked for in other questions' texts.
+constexpr int kGiveAwayMinimum = 3;
+
+// Questions per genre, their lengths, and how many games' worth of questions each holds.
+std::string QuizStats(const QuizSource& quiz);
 
 // Checks a player data file name for the header; empty when it is fine, else the problem.
 std::string PlayerFileNameProblem(const std::string& cp932Name);
@@ -62,7 +84,7 @@ std::string BuildQuizFile(const QuizSource& quiz);
 bool DumpQuizFile(const std::string& bytes, const std::string& fileName, std::string& source,
                   std::vector<Diagnostic>& diagnostics);
 
-// The command line: returns the exit status (0 done, 1 problems found, 2 usage error).
+// The command line: returns the exit status (0 done, 1 errors, 2 usage error, 3 warnings only).
 int KvqMain(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace kvq

@@ -1,0 +1,203 @@
+// kvq: the warnings about what would spoil a game, and the figures of kvq stats.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "kvq/kvq.h"
+#include "platform/cp932.h"
+#include "quiz/quiz_format.h"
+
+namespace kvq {
+namespace {
+
+constexpr int kRowCharacters = 16;  // the question panel's row, in double-byte characters
+constexpr int kStageCount = kGameQuestions / 8;
+
+// The characters of a CP932 text in order, each with its bytes.
+struct Cp932Char {
+  char32_t code;
+  std::string_view bytes;
+};
+std::vector<Cp932Char> CharactersOf(std::string_view text) {
+  std::vector<Cp932Char> chars;
+  for (size_t i = 0; i < text.size();) {
+    auto b = static_cast<uint8_t>(text[i]);
+    if (platform::IsLeadByte(b) && i + 1 < text.size()) {
+      chars.push_back({platform::DecodeDoubleByte(static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(text[i + 1]))),
+                       text.substr(i, 2)});
+      i += 2;
+    } else {
+      chars.push_back({platform::DecodeSingleByte(b), text.substr(i, 1)});
+      i += 1;
+    }
+  }
+  return chars;
+}
+
+std::string Utf8(std::string_view cp932) { return platform::Cp932ToUtf8(cp932); }
+
+std::string Place(const Question& of, const Question& here) {
+  return (of.file == here.file ? "line " : of.file + ":") + std::to_string(of.line);
+}
+
+// All questions in the order of their rows in the sources.
+std::vector<const Question*> InSourceOrder(const QuizSource& quiz) {
+  std::vector<const Question*> all;
+  for (int g = 1; g <= 8; ++g) {
+    for (const Question& q : quiz.questions[g]) all.push_back(&q);
+  }
+  std::sort(all.begin(), all.end(), [](const Question* a, const Question* b) { return a->order < b->order; });
+  return all;
+}
+
+int TotalQuestions(const QuizSource& quiz) {
+  int total = 0;
+  for (int g = 1; g <= 8; ++g) total += static_cast<int>(quiz.questions[g].size());
+  return total;
+}
+
+std::string WithoutBlanks(std::string_view text) {
+  std::string out;
+  for (const Cp932Char& c : CharactersOf(text)) {
+    if (c.code != U' ' && c.code != U'　') out += c.bytes;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool MayNotStartLine(char32_t c) {
+  static const std::u32string_view kSet =
+      U"）］｝〕〉》」』】〙〗〟’”"            // closing brackets and quotes
+      U"、。，．・：；？！‼⁇⁈⁉‥…"           // punctuation
+      U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ"  // small kana
+      U"ー‐～゛゜ゝゞヽヾ々〻"                // long-vowel mark, dashes, sound and iteration marks
+      U"％‰℃°′″￠";                        // postfixed units
+  return kSet.find(c) != std::u32string_view::npos;
+}
+
+void CheckForGame(const QuizSource& quiz, std::vector<Diagnostic>& diagnostics) {
+  auto warn = [&](const std::string& file, int line, const std::string& message) {
+    diagnostics.push_back({file, line, true, message});
+  };
+
+  // Too few questions in all: a game that goes far draws 128.
+  int total = TotalQuestions(quiz);
+  for (int g = 1; g <= 8 && total < kGameQuestions; ++g) {
+    if (!quiz.genreNames[g]) continue;
+    warn(quiz.genreFiles[g], quiz.genreLines[g],
+         "the quiz has " + std::to_string(total) + " questions; a game that gets through all " +
+             std::to_string(kStageCount) + " stages asks " + std::to_string(kGameQuestions) +
+             ", so one that gets far ends when they run out");
+    break;
+  }
+  // Too few in a genre for it to be offered at a genre choice.
+  for (int g = 1; g <= 8; ++g) {
+    int count = static_cast<int>(quiz.questions[g].size());
+    if (!quiz.genreNames[g] || count >= kGenreChoiceMinimum) continue;
+    warn(quiz.genreFiles[g], quiz.genreLines[g],
+         "genre " + std::to_string(g) + " '" + Utf8(*quiz.genreNames[g]) + "' has " + std::to_string(count) +
+             " questions; a genre is offered at a genre choice only while more than 8 are left, so it never is");
+  }
+
+  std::map<std::vector<std::string>, const Question*> choiceSets;
+  std::map<std::string, const Question*> texts;
+  std::map<std::string, std::vector<const Question*>> answers;
+  const std::vector<const Question*> all = InSourceOrder(quiz);
+  for (const Question* q : all) {
+    if (static_cast<int>(CharactersOf(q->choices[0]).size()) >= kGiveAwayMinimum) answers[q->choices[0]].push_back(q);
+  }
+  for (const Question* q : all) {
+    // Rows of the question on screen: 16 double-byte characters each, single bytes skipped.
+    std::vector<Cp932Char> chars = CharactersOf(q->questionText);
+    int shown = 0;
+    for (const Cp932Char& c : chars) {
+      if (c.bytes.size() != 2) continue;
+      if (shown > 0 && shown % kRowCharacters == 0 && MayNotStartLine(c.code)) {
+        warn(q->file, q->line,
+             "row " + std::to_string(shown / kRowCharacters + 1) + " of the question starts with '" +
+                 Utf8(c.bytes) + "', which must not start a line (16 characters to a row)");
+      }
+      ++shown;
+    }
+
+    std::vector<std::string> set(q->choices.begin(), q->choices.end());
+    std::sort(set.begin(), set.end());
+    auto [sameSet, newSet] = choiceSets.emplace(set, q);
+    if (!newSet) {
+      warn(q->file, q->line, "the five choices are those of the question on " + Place(*sameSet->second, *q));
+    }
+
+    auto [sameText, newText] = texts.emplace(WithoutBlanks(q->questionText), q);
+    if (!newText) {
+      const Question& first = *sameText->second;
+      warn(q->file, q->line,
+           "the same question as on " + Place(first, *q) + ", blanks aside" +
+               (first.choices[0] == q->choices[0] ? "" : ", with another answer"));
+    }
+
+    // Another question's answer, word for word, in this question's text.
+    std::set<const Question*> named;
+    for (size_t from = 0; from < chars.size(); ++from) {
+      std::string piece;
+      for (size_t to = from; to < chars.size() && piece.size() + chars[to].bytes.size() <= kChoiceBytes; ++to) {
+        piece += chars[to].bytes;
+        auto it = answers.find(piece);
+        if (it == answers.end()) continue;
+        for (const Question* other : it->second) {
+          if (other == q || !named.insert(other).second) continue;
+          warn(q->file, q->line,
+               "the question says '" + Utf8(piece) + "', the answer of the question on " + Place(*other, *q));
+        }
+      }
+    }
+  }
+}
+
+std::string QuizStats(const QuizSource& quiz) {
+  int withQuestions = 0;
+  for (int g = 1; g <= 8; ++g) withQuestions += !quiz.questions[g].empty();
+  // A game takes the most from one genre when the player picks it at every genre choice:
+  // those 32 questions and its share of the others, which draw each from a random genre.
+  const double perGame =
+      kChosenGenreQuestions + (withQuestions ? double(kGameQuestions - kChosenGenreQuestions) / withQuestions : 0);
+
+  std::string out;
+  char line[160];
+  auto pad = [](const std::string& cp932, size_t width) {
+    return Utf8(cp932) + std::string(cp932.size() < width ? width - cp932.size() : 0, ' ');
+  };
+  out += "genre               questions  length min  avg  max  rows  choice bytes  games' worth\n";
+  int total = 0;
+  for (int g = 1; g <= 8; ++g) {
+    if (!quiz.genreNames[g] && quiz.questions[g].empty()) continue;
+    const auto& questions = quiz.questions[g];
+    int shortest = questions.empty() ? 0 : kQuestionTextBytes, longest = 0, sum = 0, choiceBytes = 0;
+    for (const Question& q : questions) {
+      int length = 0;
+      for (const Cp932Char& c : CharactersOf(q.questionText)) length += c.bytes.size() == 2;
+      shortest = std::min(shortest, length);
+      longest = std::max(longest, length);
+      sum += length;
+      for (const std::string& choice : q.choices) choiceBytes = std::max(choiceBytes, static_cast<int>(choice.size()));
+    }
+    int count = static_cast<int>(questions.size());
+    total += count;
+    std::snprintf(line, sizeof line, "%9d  %10d %4.1f %4d  %4d  %12d  %12.1f\n", count, shortest,
+                  count ? double(sum) / count : 0.0, longest, (longest + kRowCharacters - 1) / kRowCharacters,
+                  choiceBytes, count / perGame);
+    out += std::to_string(g) + " " + pad(quiz.genreNames[g].value_or(""), 18) + line;
+  }
+  std::snprintf(line, sizeof line, "%9d  %56.1f\n", total, double(total) / kGameQuestions);
+  out += "all                 " + std::string(line);
+  std::snprintf(line, sizeof line,
+                "A game asks up to %d questions; one genre gives it at most %.0f (%d at the genre choices, "
+                "%.0f drawn at random among %d genres).\n",
+                kGameQuestions, perGame, kChosenGenreQuestions, perGame - kChosenGenreQuestions, withQuestions);
+  out += line;
+  return out;
+}
+
+}  // namespace kvq
