@@ -668,7 +668,7 @@ TEST(BadKvqSource, GenreNamesEndingInBlanksBuildAgainFromTheirDump) {
       "#genre:1:歴史 \n#genre:2:ab  \n#genre:3:科学　\n1\t問題一" + choices + "2\t問題二" + choices;
   kvq::QuizSource quiz;
   std::vector<kvq::Diagnostic> diagnostics;
-  ASSERT_TRUE(kvq::ParseSources({{"blanks.tsv", source}}, kvq::Mode::kBuild, quiz, diagnostics));
+  ASSERT_TRUE(kvq::ParseSources({{"blanks.tsv", source}}, quiz, diagnostics));
   const std::string file = kvq::BuildQuizFile(quiz);
   // The blanks at the end are padding like the rest of the field.
   EXPECT_EQ(file.substr(0, 16), "歴史"_sj + std::string("\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40", 12));
@@ -676,7 +676,7 @@ TEST(BadKvqSource, GenreNamesEndingInBlanksBuildAgainFromTheirDump) {
   std::string dumped;
   ASSERT_TRUE(kvq::DumpQuizFile(file, "blanks.kvq", dumped, diagnostics)) << dumped;
   kvq::QuizSource again;
-  ASSERT_TRUE(kvq::ParseSources({{"dumped.tsv", dumped}}, kvq::Mode::kBuild, again, diagnostics));
+  ASSERT_TRUE(kvq::ParseSources({{"dumped.tsv", dumped}}, again, diagnostics));
   EXPECT_EQ(kvq::BuildQuizFile(again), file);
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/globals.h"
 #include "frame/locate.h"
+#include "frame/main_program.h"
 #include "kvq/kvq.h"
 #include "quiz/deck.h"
 #include "quiz/quiz_data.h"
@@ -37,6 +38,16 @@ std::string Unscrambled(const std::string& bytes) {
   return s;
 }
 
+// The lines of kvq's messages that are not warnings.
+std::string Errors(const std::string& err) {
+  std::istringstream in(err);
+  std::string errors;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(": warning: ") == std::string::npos) errors += line + "\n";
+  }
+  return errors;
+}
+
 int16_t Le16(const std::string& bytes, size_t at) {
   return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
@@ -46,7 +57,7 @@ TEST(Kvq, WritesTheDocumentedLayout) {
   dir.Write("small.tsv", Fixture("small.tsv"));
   KvqRun run = Kvq({"build", "small.tsv", "-o", "QDATA.KVQ"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Errors(run.err), "");
   std::string file = dir.Read("QDATA.KVQ");
   ASSERT_EQ(file.size(), 14u * 256) << "8 genre records and 6 questions";
 
@@ -96,7 +107,7 @@ TEST(Kvq, BuildDumpBuildGivesTheSameBytes) {
   ASSERT_EQ(Kvq({"build", "dumped.tsv", "-o", "second.kvq"}).status, 0);
   EXPECT_EQ(dir.Read("second.kvq"), dir.Read("first.kvq"));
   EXPECT_EQ(dir.Read("first.kvq").substr(22, 12), "PLAYERS.DAT ");
-  EXPECT_EQ(Kvq({"check", "dumped.tsv"}).status, 0);
+  EXPECT_EQ(Errors(Kvq({"check", "dumped.tsv"}).err), "");
 
   std::string source = dir.Read("dumped.tsv");
   EXPECT_NE(source.find("#genre:8:ことば\n"), std::string::npos) << source;
@@ -108,6 +119,12 @@ TEST(Kvq, ReportsEveryProblemWithItsLine) {
   TempWorkDirectory dir;
   dir.Write("bad.tsv", Fixture("bad.tsv"));
   const std::string common[] = {
+      "bad.tsv:2: warning: the quiz has 2 questions; a game that gets through all 16 stages asks 128, so one "
+      "that gets far ends when they run out",
+      "bad.tsv:2: warning: genre 1 '歴史' has 1 question; a genre is offered at a genre choice only while more "
+      "than 8 are left, so it never is",
+      "bad.tsv:3: warning: genre 2 '科学' has 1 question; a genre is offered at a genre choice only while more "
+      "than 8 are left, so it never is",
       "bad.tsv:4: genre 9: a quiz file holds at most eight genres, numbered 1 to 8",
       "bad.tsv:5: the genre name is 24 bytes in CP932; at most 16 fit (8 full-width characters)",
       "bad.tsv:6: genre 1 is named twice (first on line 2)",
@@ -115,7 +132,9 @@ TEST(Kvq, ReportsEveryProblemWithItsLine) {
       "no '\\', '/', ':', '..' or control characters",
       "bad.tsv:8: the question holds U+1F600 '😀', which CP932 cannot hold",
       "bad.tsv:9: the question is 59 characters long; at most 58 full-width characters fit",
-      "",
+      "bad.tsv:10: warning: half-width characters 'deoxyribonucleic acid' in the question converted to full-width",
+      "bad.tsv:10: warning: row 3 of the question starts with '？', which must not start a line (16 characters "
+      "to a row)",
       "bad.tsv:11: choice 1 is 30 bytes in CP932; at most 28 fit (14 full-width characters)",
       "bad.tsv:12: a question needs exactly five choices (the answer and four wrong ones); this row has 4",
       "bad.tsv:13: unknown genre 5: no #genre:5: line names it",
@@ -124,20 +143,16 @@ TEST(Kvq, ReportsEveryProblemWithItsLine) {
       "bad.tsv:17: the question holds U+301C '〜', which CP932 cannot hold; write U+FF5E '～' instead",
       "bad.tsv:18: choice 2 is empty",
   };
-  auto expected = [&](const std::string& line10) {
-    std::string text;
-    for (const std::string& line : common) text += (line.empty() ? line10 : line) + "\n";
-    return text;
-  };
+  std::string expected;
+  for (const std::string& line : common) expected += line + "\n";
+  // check and build report the same problems, and errors stop build.  (The warnings about a
+  // game come from the two questions that are accepted, lines 10 and 15.)
   KvqRun check = Kvq({"check", "bad.tsv"});
   EXPECT_EQ(check.status, 1);
-  EXPECT_EQ(check.err,
-            expected("bad.tsv:10: the question holds half-width characters 'deoxyribonucleic acid', "
-                     "which the game does not show; write them full-width"));
+  EXPECT_EQ(check.err, expected);
   KvqRun build = Kvq({"build", "bad.tsv", "-o", "bad.kvq"});
   EXPECT_EQ(build.status, 1);
-  EXPECT_EQ(build.err, expected("bad.tsv:10: warning: half-width characters 'deoxyribonucleic acid' "
-                                "in the question converted to full-width"));
+  EXPECT_EQ(build.err, expected);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "bad.kvq")) << "nothing written";
 }
 
@@ -147,12 +162,14 @@ TEST(Kvq, CountsMustFitSixteenBits) {
   for (int q = 1; q <= 32768; ++q) {
     std::string wide;
     for (char d : std::to_string(q)) platform::AppendUtf8(wide, U'０' + (d - '0'));
-    source += "1\t問題" + wide + "\t一\t二\t三\t四\t五\n";
+    source += "1\t問題" + wide + "\t正" + wide + "\t二\t三\t四\t五\n";
   }
   dir.Write("many.tsv", source);
   KvqRun run = Kvq({"check", "many.tsv"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
+            "many.tsv:2: warning: genre 2 '次' has 0 questions; a genre is offered at a genre choice only while "
+            "more than 8 are left, so it never is\n"
             "many.tsv:32762: more than 32759 questions in all: the records of a quiz file are numbered in 16 bits\n"
             "many.tsv:32770: genre 1 has more than 32767 questions, more than its 16-bit count holds\n");
 }
@@ -257,11 +274,206 @@ TEST(Kvq, CommandLine) {
   dir.Write("ok.tsv", "#genre:1:一\n");
   KvqRun unsafe = Kvq({"build", "ok.tsv", "-o", "x.kvq", "--player-file", "../x.dat"});
   EXPECT_EQ(unsafe.status, 1);
-  EXPECT_EQ(unsafe.err, "--player-file: the player file name '../x.dat' must name a file beside the quiz file: "
-                        "no '\\', '/', ':', '..' or control characters\n");
+  EXPECT_EQ(Errors(unsafe.err), "--player-file: the player file name '../x.dat' must name a file beside the quiz file: "
+                                "no '\\', '/', ':', '..' or control characters\n");
   KvqRun missing = Kvq({"check", "none.tsv"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "none.tsv: cannot be read\n");
+}
+
+// A source and the bytes of the file it builds, or the build's messages when it fails.
+std::string BuildBytes(TempWorkDirectory& dir, const std::string& name, const std::string& bytes,
+                       std::vector<std::string> options = {}) {
+  dir.Write(name, bytes);
+  std::vector<std::string> arguments = {"build", name, "-o", "out.kvq"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  std::filesystem::remove(dir.path() / "out.kvq");
+  KvqRun run = Kvq(arguments);
+  if (run.status != 0) return "failed: " + run.err;
+  return dir.Read("out.kvq");
+}
+
+std::string SwapPairs(std::string bytes) {
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  return bytes;
+}
+
+// The small quiz saved by spreadsheets in their several ways builds the same file.
+TEST(Kvq, ReadsWhatSpreadsheetsSave) {
+  TempWorkDirectory dir;
+  const std::string expected = BuildBytes(dir, "small.tsv", Fixture("small.tsv"));
+  ASSERT_EQ(expected.size(), 14u * 256) << expected;
+  const std::string utf16 = Fixture("small-utf16.txt");
+  struct Case {
+    std::string name, bytes;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"cp932.tsv", Fixture("small-cp932.tsv"), {}},
+      {"cp932.tsv", Fixture("small-cp932.tsv"), {"--encoding", "cp932"}},
+      {"unicode.txt", utf16, {}},
+      {"unicode.txt", SwapPairs(utf16), {}},                        // big-endian, FE FF first
+      {"unicode.txt", utf16.substr(2), {"--encoding", "utf-16le"}},  // no mark: named
+      {"bom.tsv", "\xEF\xBB\xBF" + Fixture("small.tsv"), {}},
+      {"quoted.tsv", Fixture("small-quoted.tsv"), {}},
+      {"small.csv", Fixture("small.csv"), {}},
+      {"small.txt", Fixture("small.csv"), {"--format", "csv"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BuildBytes(dir, c.name, c.bytes, c.options), expected) << c.name << " " << c.options.size();
+  }
+
+  // Read as what it is not, or as neither: the lines that do not decode, and nothing written.
+  dir.Write("cp932.tsv", Fixture("small-cp932.tsv"));
+  KvqRun forced = Kvq({"check", "cp932.tsv", "--encoding", "utf-8"});
+  EXPECT_EQ(forced.status, 1);
+  EXPECT_EQ(Errors(forced.err).substr(0, 82),
+            "cp932.tsv:3: the line is not valid UTF-8\ncp932.tsv:4: the line is not valid UTF-8\n");
+  dir.Write("neither.tsv", "#genre:1:" + Sj("歴史") + "\n# \x80 is no character\n");
+  std::filesystem::remove(dir.path() / "out.kvq");
+  KvqRun neither = Kvq({"build", "neither.tsv", "-o", "out.kvq"});
+  EXPECT_EQ(neither.status, 1);
+  EXPECT_EQ(Errors(neither.err),
+            "neither.tsv:1: the line is not valid UTF-8, and the file is not CP932 text either\n"
+            "neither.tsv:2: the line is not valid UTF-8, and the file is not CP932 text either\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.kvq"));
+  dir.Write("odd.txt", utf16 + "x");
+  EXPECT_NE(Kvq({"check", "odd.txt"}).err.find("odd.txt:13: the line is not valid UTF-16\n"), std::string::npos);
+}
+
+TEST(Kvq, QuotedCells) {
+  TempWorkDirectory dir;
+  dir.Write("quoting.csv", Fixture("quoting.csv"));
+  KvqRun run = Kvq({"build", "quoting.csv", "-o", "q.kvq"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // A quoted comment of two lines: the question after it is still on line 5.
+  EXPECT_NE(run.err.find("quoting.csv:5: warning: row 2 of the question starts with '？'"), std::string::npos)
+      << run.err;
+  std::string file = dir.Read("q.kvq");
+  EXPECT_EQ(file.substr(0, 16), Sj("数, 記号　　　　"));
+  std::string choices = Unscrambled(file.substr(8 * 256 + 116, 140));
+  const char* expected[] = {"\"引用\"", "1,000", "a\"b", "\"", "全角の”"};
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(choices.substr(28 * c, 28), Field(expected[c], 28)) << c;
+  // dump quotes what needs it, so that its source builds the same bytes
+  ASSERT_EQ(Kvq({"dump", "q.kvq", "-o", "back.tsv"}).status, 0);
+  EXPECT_NE(dir.Read("back.tsv").find("\t\"\"\"引用\"\"\"\t1,000\ta\"b\t\"\"\"\"\t"), std::string::npos);
+
+  struct Case {
+    std::string source, errors;
+  } cases[] = {
+      {"1\t\"問題の\n途中で改行する？\"\tはい\tいいえ\tたぶん\tさあ\tまさか\n1\t\"閉じない問題\tはい\n",
+       "q.tsv:2: the question holds the control character U+000A\n"
+       "q.tsv:4: a quoted cell is not closed: a double quote that starts a cell runs to the next one\n"},
+      {"1\t\"引用\"の後に字がある？\tはい\tいいえ\tたぶん\tさあ\tまさか\n",
+       "q.tsv:2: text follows the closing double quote of a quoted cell; write \"\" for a \" inside it\n"},
+      {"\"#genre:2:科学\"\t余分\n", "q.tsv:2: a #genre line is one cell; this one has more\n"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("q.tsv", "#genre:1:歴史\n" + c.source);
+    EXPECT_EQ(Errors(Kvq({"check", "q.tsv"}).err), c.errors) << c.source;
+  }
+}
+
+TEST(Kvq, WarnsWhatWouldSpoilAGame) {
+  TempWorkDirectory dir;
+  dir.Write("warnings.tsv", Fixture("warnings.tsv"));
+  const std::string w = "warnings.tsv:";
+  const std::string expected =
+      w + "3: warning: the quiz has 15 questions; a game that gets through all 16 stages asks 128, so one that "
+          "gets far ends when they run out\n" +
+      w + "3: warning: genre 1 '歴史' has 6 questions; a genre is offered at a genre choice only while more than 8 "
+          "are left, so it never is\n" +
+      w + "5: warning: row 2 of the question starts with '？', which must not start a line (16 characters to a row)\n" +
+      w + "6: warning: row 3 of the question starts with 'ッ', which must not start a line (16 characters to a row)\n" +
+      w + "7: warning: half-width characters 'AB' in the question converted to full-width\n" +
+      w + "7: warning: row 2 of the question starts with '」', which must not start a line (16 characters to a row)\n" +
+      w + "10: warning: the five choices are those of the question on line 9\n" +
+      w + "12: warning: the question says '１８０度', the answer of the question on line 11\n" +
+      w + "16: warning: the question says 'アメリカ', the answer of the question on line 13\n" +
+      w + "18: warning: the same question as on line 17, blanks aside, with another answer\n" +
+      w + "19: warning: half-width characters ' ' in the question converted to full-width\n" +
+      w + "19: warning: the same question as on line 17, blanks aside\n";
+  KvqRun check = Kvq({"check", "warnings.tsv"});
+  EXPECT_EQ(check.status, 3);
+  EXPECT_EQ(check.err, expected);
+}
+
+// 16 questions in each genre: 128 in all, nothing to warn about.
+std::string CleanQuiz() {
+  std::string source;
+  for (int g = 1; g <= 8; ++g) source += "#genre:" + std::to_string(g) + ":ジャンル" + std::to_string(g) + "\n";
+  for (int q = 1; q <= 128; ++q) {
+    std::string wide;
+    for (char d : std::to_string(q)) platform::AppendUtf8(wide, U'０' + (d - '0'));
+    source += std::to_string((q - 1) / 16 + 1) + "\t第" + wide + "の問題でしょう？\t答" + wide + "\t甲\t乙\t丙\t丁\n";
+  }
+  return source;
+}
+
+TEST(Kvq, ErrorsStopWarningsDoNot) {
+  TempWorkDirectory dir;
+  const std::string clean = CleanQuiz();
+  const std::string warned = clean.substr(0, clean.rfind("8\t"));  // 127 questions
+  const std::string wrong = clean + "9\t番外の問題でしょう？\t答\t甲\t乙\t丙\t丁\n";
+  const std::string tooFew =
+      "the quiz has 127 questions; a game that gets through all 16 stages asks 128, so one that gets far ends when "
+      "they run out\n";
+  struct Case {
+    std::string source;
+    std::vector<std::string> options;
+    int check, build;
+    std::string err;  // of both
+  } cases[] = {
+      {clean, {}, 0, 0, ""},
+      {clean, {"--strict"}, 0, 0, ""},
+      {warned, {}, 3, 0, "q.tsv:1: warning: " + tooFew},
+      {warned, {"--strict"}, 1, 1, "q.tsv:1: " + tooFew},
+      {wrong, {}, 1, 1, "q.tsv:137: unknown genre '9': genres are numbered 1 to 8\n"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("q.tsv", c.source);
+    std::vector<std::string> check = {"check", "q.tsv"}, build = {"build", "q.tsv", "-o", "q.kvq"};
+    check.insert(check.end(), c.options.begin(), c.options.end());
+    build.insert(build.end(), c.options.begin(), c.options.end());
+    std::filesystem::remove(dir.path() / "q.kvq");
+    KvqRun checked = Kvq(check), built = Kvq(build);
+    EXPECT_EQ(checked.status, c.check) << c.err;
+    EXPECT_EQ(checked.err, c.err);
+    EXPECT_EQ(built.status, c.build) << c.err;
+    EXPECT_EQ(built.err, c.err);
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "q.kvq"), c.build == 0) << c.err;
+  }
+}
+
+TEST(Kvq, StatsOfASourceAndOfItsFile) {
+  TempWorkDirectory dir;
+  dir.Write("clean.tsv", CleanQuiz() + "8\t最後の問題でしょう？\t答\t甲\t乙\t丙\t丁\n");
+  KvqRun stats = Kvq({"stats", "clean.tsv"});
+  ASSERT_EQ(stats.status, 0) << stats.err;
+  EXPECT_EQ(stats.err, "");
+  // 16 questions a genre against the 44 a game can take from one: 32 chosen, 12 at random.
+  EXPECT_EQ(stats.out.substr(0, stats.out.find("\n\n") + 1),
+            "genre               questions   min   avg  max  rows  choice  games\n"
+            "1 ジャンル1                16    10  10.4   11     1       6   0.36\n"
+            "2 ジャンル2                16    11  11.0   11     1       6   0.36\n"
+            "3 ジャンル3                16    11  11.0   11     1       6   0.36\n"
+            "4 ジャンル4                16    11  11.0   11     1       6   0.36\n"
+            "5 ジャンル5                16    11  11.0   11     1       6   0.36\n"
+            "6 ジャンル6                16    11  11.0   11     1       6   0.36\n"
+            "7 ジャンル7                16    11  11.8   12     1       8   0.36\n"
+            "8 ジャンル8                17    10  11.9   12     1       8   0.39\n"
+            "all                       129                               1.01\n");
+  EXPECT_NE(stats.out.find("at most 44 from one genre"), std::string::npos) << stats.out;
+  ASSERT_EQ(Kvq({"build", "clean.tsv", "-o", "clean.kvq"}).status, 0);
+  EXPECT_EQ(Kvq({"stats", "clean.kvq"}).out, stats.out);
+}
+
+// The figures kvq's warnings and stats rest on are the stage table's.
+TEST(Kvq, GameFiguresAreTheStageTables) {
+  LoadStageTable();
+  int chosen = 0;
+  for (int s = 1; s <= stageCount; ++s) chosen += stageTable[s].stageKind == 1;
+  EXPECT_EQ(kvq::kGameQuestions, 8 * stageCount);
+  EXPECT_EQ(kvq::kChosenGenreQuestions, 8 * chosen);
 }
 
 }  // namespace

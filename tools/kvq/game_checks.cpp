@@ -36,6 +36,8 @@ std::vector<Cp932Char> CharactersOf(std::string_view text) {
   return chars;
 }
 
+std::string Questions(int n) { return std::to_string(n) + (n == 1 ? " question" : " questions"); }
+
 std::string Utf8(std::string_view cp932) { return platform::Cp932ToUtf8(cp932); }
 
 std::string Place(const Question& of, const Question& here) {
@@ -66,6 +68,52 @@ std::string WithoutBlanks(std::string_view text) {
   return out;
 }
 
+// Which kind of character a word is made of, for telling where a word ends: a katakana word
+// goes on while katakana follow, a word in kanji while kanji follow, a number or a name in
+// Latin letters while letters and digits follow.
+enum class Script { kOther, kKatakana, kKanji, kAlphanumeric };
+Script ScriptOf(char32_t c) {
+  if ((c >= U'ァ' && c <= U'ヶ') || c == U'ー' || c == U'ヽ' || c == U'ヾ') return Script::kKatakana;
+  if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || c == U'々') return Script::kKanji;
+  if ((c >= U'０' && c <= U'９') || (c >= U'Ａ' && c <= U'Ｚ') || (c >= U'ａ' && c <= U'ｚ')) return Script::kAlphanumeric;
+  return Script::kOther;
+}
+// True when chars[from, to) is not the middle of a longer word.
+bool IsWholeWord(const std::vector<Cp932Char>& chars, size_t from, size_t to) {
+  auto joins = [](char32_t inside, char32_t outside) {
+    Script s = ScriptOf(inside);
+    return s != Script::kOther && s == ScriptOf(outside);
+  };
+  if (from > 0 && joins(chars[from].code, chars[from - 1].code)) return false;
+  if (to < chars.size() && joins(chars[to - 1].code, chars[to].code)) return false;
+  return true;
+}
+
+// The words of a text for telling whether two questions speak of the same matter: runs of
+// two or more kanji, katakana or Latin letters and digits.
+std::set<std::string> WordsOf(const std::vector<Cp932Char>& chars) {
+  std::set<std::string> words;
+  for (size_t from = 0; from < chars.size();) {
+    Script s = ScriptOf(chars[from].code);
+    size_t to = from + 1;
+    while (to < chars.size() && s != Script::kOther && ScriptOf(chars[to].code) == s) ++to;
+    if (s != Script::kOther && to - from >= 2) {
+      std::string word;
+      for (size_t i = from; i < to; ++i) word += chars[i].bytes;
+      words.insert(word);
+    }
+    from = to;
+  }
+  return words;
+}
+
+bool HasDigit(std::string_view cp932) {
+  for (const Cp932Char& c : CharactersOf(cp932)) {
+    if ((c.code >= U'０' && c.code <= U'９') || (c.code >= U'0' && c.code <= U'9')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool MayNotStartLine(char32_t c) {
@@ -88,7 +136,7 @@ void CheckForGame(const QuizSource& quiz, std::vector<Diagnostic>& diagnostics) 
   for (int g = 1; g <= 8 && total < kGameQuestions; ++g) {
     if (!quiz.genreNames[g]) continue;
     warn(quiz.genreFiles[g], quiz.genreLines[g],
-         "the quiz has " + std::to_string(total) + " questions; a game that gets through all " +
+         "the quiz has " + Questions(total) + "; a game that gets through all " +
              std::to_string(kStageCount) + " stages asks " + std::to_string(kGameQuestions) +
              ", so one that gets far ends when they run out");
     break;
@@ -98,17 +146,30 @@ void CheckForGame(const QuizSource& quiz, std::vector<Diagnostic>& diagnostics) 
     int count = static_cast<int>(quiz.questions[g].size());
     if (!quiz.genreNames[g] || count >= kGenreChoiceMinimum) continue;
     warn(quiz.genreFiles[g], quiz.genreLines[g],
-         "genre " + std::to_string(g) + " '" + Utf8(*quiz.genreNames[g]) + "' has " + std::to_string(count) +
-             " questions; a genre is offered at a genre choice only while more than 8 are left, so it never is");
+         "genre " + std::to_string(g) + " '" + Utf8(*quiz.genreNames[g]) + "' has " + Questions(count) +
+             "; a genre is offered at a genre choice only while more than 8 are left, so it never is");
   }
 
   std::map<std::vector<std::string>, const Question*> choiceSets;
   std::map<std::string, const Question*> texts;
   std::map<std::string, std::vector<const Question*>> answers;
   const std::vector<const Question*> all = InSourceOrder(quiz);
+  std::map<const Question*, std::set<std::string>> words;
   for (const Question* q : all) {
+    words[q] = WordsOf(CharactersOf(q->questionText));
     if (static_cast<int>(CharactersOf(q->choices[0]).size()) >= kGiveAwayMinimum) answers[q->choices[0]].push_back(q);
   }
+  // Whether `other`'s answer, standing in `q`'s text, gives it away: a number (a year, a count)
+  // always does; a name or a term when the two questions share a word, that is speak of the
+  // same matter, and not when it is only mentioned on another subject.
+  auto givesAway = [&](const Question* q, const Question* other) {
+    if (HasDigit(other->choices[0])) return true;
+    const std::set<std::string>& mine = words[q];
+    for (const std::string& word : words[other]) {
+      if (mine.count(word)) return true;
+    }
+    return false;
+  };
   for (const Question* q : all) {
     // Rows of the question on screen: 16 double-byte characters each, single bytes skipped.
     std::vector<Cp932Char> chars = CharactersOf(q->questionText);
@@ -138,16 +199,16 @@ void CheckForGame(const QuizSource& quiz, std::vector<Diagnostic>& diagnostics) 
                (first.choices[0] == q->choices[0] ? "" : ", with another answer"));
     }
 
-    // Another question's answer, word for word, in this question's text.
+    // Another question's answer, word for word, in this question's text (as a whole word).
     std::set<const Question*> named;
     for (size_t from = 0; from < chars.size(); ++from) {
       std::string piece;
       for (size_t to = from; to < chars.size() && piece.size() + chars[to].bytes.size() <= kChoiceBytes; ++to) {
         piece += chars[to].bytes;
         auto it = answers.find(piece);
-        if (it == answers.end()) continue;
+        if (it == answers.end() || !IsWholeWord(chars, from, to + 1)) continue;
         for (const Question* other : it->second) {
-          if (other == q || !named.insert(other).second) continue;
+          if (other == q || !givesAway(q, other) || !named.insert(other).second) continue;
           warn(q->file, q->line,
                "the question says '" + Utf8(piece) + "', the answer of the question on " + Place(*other, *q));
         }
@@ -165,15 +226,15 @@ std::string QuizStats(const QuizSource& quiz) {
       kChosenGenreQuestions + (withQuestions ? double(kGameQuestions - kChosenGenreQuestions) / withQuestions : 0);
 
   std::string out;
-  char line[160];
+  char line[640];
   auto pad = [](const std::string& cp932, size_t width) {
     return Utf8(cp932) + std::string(cp932.size() < width ? width - cp932.size() : 0, ' ');
   };
-  out += "genre               questions  length min  avg  max  rows  choice bytes  games' worth\n";
+  out += "genre               questions   min   avg  max  rows  choice  games\n";
   int total = 0;
   for (int g = 1; g <= 8; ++g) {
-    if (!quiz.genreNames[g] && quiz.questions[g].empty()) continue;
     const auto& questions = quiz.questions[g];
+    if (questions.empty() && quiz.genreNames[g].value_or("").empty()) continue;
     int shortest = questions.empty() ? 0 : kQuestionTextBytes, longest = 0, sum = 0, choiceBytes = 0;
     for (const Question& q : questions) {
       int length = 0;
@@ -185,17 +246,22 @@ std::string QuizStats(const QuizSource& quiz) {
     }
     int count = static_cast<int>(questions.size());
     total += count;
-    std::snprintf(line, sizeof line, "%9d  %10d %4.1f %4d  %4d  %12d  %12.1f\n", count, shortest,
+    std::snprintf(line, sizeof line, "%9d %5d %5.1f %4d %5d %7d %6.2f\n", count, shortest,
                   count ? double(sum) / count : 0.0, longest, (longest + kRowCharacters - 1) / kRowCharacters,
                   choiceBytes, count / perGame);
     out += std::to_string(g) + " " + pad(quiz.genreNames[g].value_or(""), 18) + line;
   }
-  std::snprintf(line, sizeof line, "%9d  %56.1f\n", total, double(total) / kGameQuestions);
+  std::snprintf(line, sizeof line, "%9d %34.2f\n", total, double(total) / kGameQuestions);
   out += "all                 " + std::string(line);
   std::snprintf(line, sizeof line,
-                "A game asks up to %d questions; one genre gives it at most %.0f (%d at the genre choices, "
-                "%.0f drawn at random among %d genres).\n",
-                kGameQuestions, perGame, kChosenGenreQuestions, perGame - kChosenGenreQuestions, withQuestions);
+                "\nmin, avg, max: the question's length in full-width characters; rows: rows of the\n"
+                "question panel the longest fills (16 characters a row, 4 rows); choice: bytes of the\n"
+                "longest choice (28 fit); games: how many full games' worth of questions there are.\n"
+                "A game asks %d questions, and at most %.0f from one genre: %d when the player picks it\n"
+                "at every genre choice, and its share of the %d others, drawn at random among the %d\n"
+                "genres that have questions.\n",
+                kGameQuestions, perGame, kChosenGenreQuestions, kGameQuestions - kChosenGenreQuestions,
+                withQuestions);
   out += line;
   return out;
 }

@@ -755,7 +755,7 @@ int KvqMain(const std::vector<std::string>& arguments, std::ostream& out, std::o
     for (size_t i = 0; i < sources.size(); ++i) {
       if (sources[i].name == file) return static_cast<int>(i);
     }
-    return static_cast<int>(sources.size());
+    return -1;  // the command line's own come first
   };
   std::stable_sort(diagnostics.begin(), diagnostics.end(), [&](const Diagnostic& x, const Diagnostic& y) {
     int a = sourceIndex(x.file), b = sourceIndex(y.file);
