@@ -28,9 +28,9 @@ foreach(scenario ${SCENARIOS})
   set_tests_properties(scenario.${name} PROPERTIES TIMEOUT 300)
 endforeach()
 
-# The bundled quiz stays clean: kvq check reports nothing at all, not even a warning.
+# The bundled quiz stays clean: kvq check --strict reports nothing at all, not even a warning.
 add_test(NAME data.bundled_quiz_is_clean
-  COMMAND sh -c "out=$($<TARGET_FILE:kvq> check \"$1\" 2>&1); status=$?; printf '%s' \"$out\"; [ $status -eq 0 ] && [ -z \"$out\" ]"
+  COMMAND sh -c "out=$($<TARGET_FILE:kvq> check --strict \"$1\" 2>&1); status=$?; printf '%s' \"$out\"; [ $status -eq 0 ] && [ -z \"$out\" ]"
           sh ${CMAKE_CURRENT_SOURCE_DIR}/data/quiz.tsv)
 
 # The layers' fence: no source includes or calls what its layer may not (tests/layers).
