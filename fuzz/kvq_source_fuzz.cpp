@@ -7,7 +7,8 @@
 // count the questions, and kvq dump writes that file back as a source that builds the same
 // bytes again.
 //
-// Seed corpus (fuzz/corpus/kvq_source/): the quiz test sources, and a source kvq dump wrote:
+// Seed corpus (fuzz/corpus/kvq_source/): the quiz test sources (one in CP932, one in UTF-16,
+// a CSV second source with quoted cells after a form feed), and a source kvq dump wrote:
 //   kvq build tests/fixtures/quiz/stages.tsv -o stages.kvq && kvq dump stages.kvq
 // Run: kvq_source_fuzz -max_len=8192 fuzz/corpus/kvq_source
 #include <cstdint>
