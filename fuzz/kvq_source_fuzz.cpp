@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool anyError = false;
     for (const kvq::Diagnostic& d : diagnostics) anyError = anyError || !d.warning;
     Require(accepted == !anyError, "accepted exactly when no error was reported");
-    kvq::CheckForGame(quiz, diagnostics);
+    kvq::CheckForGame(quiz, sources[0].name, diagnostics);
     for (const kvq::Diagnostic& d : diagnostics) {
       bool named = false;
       for (const kvq::SourceText& s : sources)

@@ -395,6 +395,12 @@ TEST(Kvq, WarnsWhatWouldSpoilAGame) {
   KvqRun check = Kvq({"check", "warnings.tsv"});
   EXPECT_EQ(check.status, 3);
   EXPECT_EQ(check.err, expected);
+  // Nothing at all: the game would end at its first draw.
+  dir.Write("empty.tsv", "# nothing yet\n");
+  KvqRun empty = Kvq({"check", "empty.tsv"});
+  EXPECT_EQ(empty.status, 3);
+  EXPECT_EQ(empty.err, "empty.tsv: warning: the quiz has 0 questions; a game that gets through all 16 stages asks "
+                       "128, so one that gets far ends when they run out\n");
 }
 
 // 16 questions in each genre: 128 in all, nothing to warn about.

@@ -126,20 +126,20 @@ bool MayNotStartLine(char32_t c) {
   return kSet.find(c) != std::u32string_view::npos;
 }
 
-void CheckForGame(const QuizSource& quiz, std::vector<Diagnostic>& diagnostics) {
+void CheckForGame(const QuizSource& quiz, const std::string& firstSource, std::vector<Diagnostic>& diagnostics) {
   auto warn = [&](const std::string& file, int line, const std::string& message) {
     diagnostics.push_back({file, line, true, message});
   };
 
   // Too few questions in all: a game that goes far draws 128.
   int total = TotalQuestions(quiz);
-  for (int g = 1; g <= 8 && total < kGameQuestions; ++g) {
-    if (!quiz.genreNames[g]) continue;
-    warn(quiz.genreFiles[g], quiz.genreLines[g],
-         "the quiz has " + Questions(total) + "; a game that gets through all " +
-             std::to_string(kStageCount) + " stages asks " + std::to_string(kGameQuestions) +
-             ", so one that gets far ends when they run out");
-    break;
+  if (total < kGameQuestions) {
+    // On the first genre line, or on the whole of the first source when there is none.
+    int first = 1;
+    while (first <= 8 && !quiz.genreNames[first]) ++first;
+    warn(first <= 8 ? quiz.genreFiles[first] : firstSource, first <= 8 ? quiz.genreLines[first] : 0,
+         "the quiz has " + Questions(total) + "; a game that gets through all " + std::to_string(kStageCount) +
+             " stages asks " + std::to_string(kGameQuestions) + ", so one that gets far ends when they run out");
   }
   // Too few in a genre for it to be offered at a genre choice.
   for (int g = 1; g <= 8; ++g) {

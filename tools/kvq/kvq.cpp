@@ -749,7 +749,7 @@ int KvqMain(const std::vector<std::string>& arguments, std::ostream& out, std::o
       quiz.playerFileName = name;
     }
   }
-  CheckForGame(quiz, diagnostics);
+  CheckForGame(quiz, sources[0].name, diagnostics);
   // In the order of the sources and their lines.
   auto sourceIndex = [&](const std::string& file) {
     for (size_t i = 0; i < sources.size(); ++i) {
