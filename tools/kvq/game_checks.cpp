@@ -25,8 +25,9 @@ std::vector<Cp932Char> CharactersOf(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     auto b = static_cast<uint8_t>(text[i]);
     if (platform::IsLeadByte(b) && i + 1 < text.size()) {
-      chars.push_back({platform::DecodeDoubleByte(static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(text[i + 1]))),
-                       text.substr(i, 2)});
+      chars.push_back(
+          {platform::DecodeDoubleByte(static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(text[i + 1]))),
+           text.substr(i, 2)});
       i += 2;
     } else {
       chars.push_back({platform::DecodeSingleByte(b), text.substr(i, 1)});
@@ -75,7 +76,8 @@ enum class Script { kOther, kKatakana, kKanji, kAlphanumeric };
 Script ScriptOf(char32_t c) {
   if ((c >= U'ァ' && c <= U'ヶ') || c == U'ー' || c == U'ヽ' || c == U'ヾ') return Script::kKatakana;
   if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || c == U'々') return Script::kKanji;
-  if ((c >= U'０' && c <= U'９') || (c >= U'Ａ' && c <= U'Ｚ') || (c >= U'ａ' && c <= U'ｚ')) return Script::kAlphanumeric;
+  if ((c >= U'０' && c <= U'９') || (c >= U'Ａ' && c <= U'Ｚ') || (c >= U'ａ' && c <= U'ｚ'))
+    return Script::kAlphanumeric;
   return Script::kOther;
 }
 // True when chars[from, to) is not the middle of a longer word.
@@ -118,15 +120,16 @@ bool HasDigit(std::string_view cp932) {
 
 bool MayNotStartLine(char32_t c) {
   static const std::u32string_view kSet =
-      U"）］｝〕〉》」』】〙〗〟’”"            // closing brackets and quotes
-      U"、。，．・：；？！‼⁇⁈⁉‥…"           // punctuation
+      U"）］｝〕〉》」』】〙〗〟’”"                        // closing brackets and quotes
+      U"、。，．・：；？！‼⁇⁈⁉‥…"                          // punctuation
       U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ"  // small kana
-      U"ー‐～゛゜ゝゞヽヾ々〻"                // long-vowel mark, dashes, sound and iteration marks
-      U"％‰℃°′″￠";                        // postfixed units
+      U"ー‐～゛゜ゝゞヽヾ々〻"  // long-vowel mark, dashes, sound and iteration marks
+      U"％‰℃°′″￠";             // postfixed units
   return kSet.find(c) != std::u32string_view::npos;
 }
 
-void CheckForGame(const QuizSource& quiz, const std::string& firstSource, std::vector<Diagnostic>& diagnostics) {
+void CheckForGame(const QuizSource& quiz, const std::string& firstSource,
+                  std::vector<Diagnostic>& diagnostics) {
   auto warn = [&](const std::string& file, int line, const std::string& message) {
     diagnostics.push_back({file, line, true, message});
   };
@@ -138,8 +141,9 @@ void CheckForGame(const QuizSource& quiz, const std::string& firstSource, std::v
     int first = 1;
     while (first <= 8 && !quiz.genreNames[first]) ++first;
     warn(first <= 8 ? quiz.genreFiles[first] : firstSource, first <= 8 ? quiz.genreLines[first] : 0,
-         "the quiz has " + Questions(total) + "; a game that gets through all " + std::to_string(kStageCount) +
-             " stages asks " + std::to_string(kGameQuestions) + ", so one that gets far ends when they run out");
+         "the quiz has " + Questions(total) + "; a game that gets through all " +
+             std::to_string(kStageCount) + " stages asks " + std::to_string(kGameQuestions) +
+             ", so one that gets far ends when they run out");
   }
   // Too few in a genre for it to be offered at a genre choice.
   for (int g = 1; g <= 8; ++g) {
@@ -157,7 +161,8 @@ void CheckForGame(const QuizSource& quiz, const std::string& firstSource, std::v
   std::map<const Question*, std::set<std::string>> words;
   for (const Question* q : all) {
     words[q] = WordsOf(CharactersOf(q->questionText));
-    if (static_cast<int>(CharactersOf(q->choices[0]).size()) >= kGiveAwayMinimum) answers[q->choices[0]].push_back(q);
+    if (static_cast<int>(CharactersOf(q->choices[0]).size()) >= kGiveAwayMinimum)
+      answers[q->choices[0]].push_back(q);
   }
   // Whether `other`'s answer, standing in `q`'s text, gives it away: a number (a year, a count)
   // always does; a name or a term when the two questions share a word, that is speak of the
@@ -203,7 +208,8 @@ void CheckForGame(const QuizSource& quiz, const std::string& firstSource, std::v
     std::set<const Question*> named;
     for (size_t from = 0; from < chars.size(); ++from) {
       std::string piece;
-      for (size_t to = from; to < chars.size() && piece.size() + chars[to].bytes.size() <= kChoiceBytes; ++to) {
+      for (size_t to = from; to < chars.size() && piece.size() + chars[to].bytes.size() <= kChoiceBytes;
+           ++to) {
         piece += chars[to].bytes;
         auto it = answers.find(piece);
         if (it == answers.end() || !IsWholeWord(chars, from, to + 1)) continue;
@@ -222,8 +228,8 @@ std::string QuizStats(const QuizSource& quiz) {
   for (int g = 1; g <= 8; ++g) withQuestions += !quiz.questions[g].empty();
   // A game takes the most from one genre when the player picks it at every genre choice:
   // those 32 questions and its share of the others, which draw each from a random genre.
-  const double perGame =
-      kChosenGenreQuestions + (withQuestions ? double(kGameQuestions - kChosenGenreQuestions) / withQuestions : 0);
+  const double perGame = kChosenGenreQuestions +
+                         (withQuestions ? double(kGameQuestions - kChosenGenreQuestions) / withQuestions : 0);
 
   std::string out;
   char line[640];
@@ -242,7 +248,8 @@ std::string QuizStats(const QuizSource& quiz) {
       shortest = std::min(shortest, length);
       longest = std::max(longest, length);
       sum += length;
-      for (const std::string& choice : q.choices) choiceBytes = std::max(choiceBytes, static_cast<int>(choice.size()));
+      for (const std::string& choice : q.choices)
+        choiceBytes = std::max(choiceBytes, static_cast<int>(choice.size()));
     }
     int count = static_cast<int>(questions.size());
     total += count;

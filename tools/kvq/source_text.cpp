@@ -102,20 +102,29 @@ std::string Lower(std::string s) {
 
 bool EncodingNamed(const std::string& name, Encoding& encoding) {
   std::string n = Lower(name);
-  if (n == "auto") encoding = Encoding::kAuto;
-  else if (n == "utf-8" || n == "utf8") encoding = Encoding::kUtf8;
-  else if (n == "utf-16le" || n == "utf16le") encoding = Encoding::kUtf16Le;
-  else if (n == "utf-16be" || n == "utf16be") encoding = Encoding::kUtf16Be;
-  else if (n == "cp932" || n == "shift_jis" || n == "sjis" || n == "windows-31j") encoding = Encoding::kCp932;
-  else return false;
+  if (n == "auto")
+    encoding = Encoding::kAuto;
+  else if (n == "utf-8" || n == "utf8")
+    encoding = Encoding::kUtf8;
+  else if (n == "utf-16le" || n == "utf16le")
+    encoding = Encoding::kUtf16Le;
+  else if (n == "utf-16be" || n == "utf16be")
+    encoding = Encoding::kUtf16Be;
+  else if (n == "cp932" || n == "shift_jis" || n == "sjis" || n == "windows-31j")
+    encoding = Encoding::kCp932;
+  else
+    return false;
   return true;
 }
 
 bool FormatNamed(const std::string& name, Format& format) {
   std::string n = Lower(name);
-  if (n == "tsv") format = Format::kTsv;
-  else if (n == "csv") format = Format::kCsv;
-  else return false;
+  if (n == "tsv")
+    format = Format::kTsv;
+  else if (n == "csv")
+    format = Format::kCsv;
+  else
+    return false;
   return true;
 }
 
@@ -124,17 +133,22 @@ Format FormatOfName(const std::string& fileName) {
   return n.size() >= 4 && n.compare(n.size() - 4, 4, ".csv") == 0 ? Format::kCsv : Format::kTsv;
 }
 
-void ReadSourceRows(const std::string& bytes, Encoding encoding, Format format,
-                    std::vector<SourceRow>& rows, std::vector<SourceProblem>& problems) {
+void ReadSourceRows(const std::string& bytes, Encoding encoding, Format format, std::vector<SourceRow>& rows,
+                    std::vector<SourceProblem>& problems) {
   rows.clear();
   std::string_view s = bytes;
   std::string badLine = "the line is not valid UTF-8";
   if (encoding == Encoding::kAuto) {
-    if (StartsWith(s, "\xFF\xFE")) encoding = Encoding::kUtf16Le;
-    else if (StartsWith(s, "\xFE\xFF")) encoding = Encoding::kUtf16Be;
-    else if (StartsWith(s, "\xEF\xBB\xBF") || WholeFileDecodes(s, NextUtf8OrBad)) encoding = Encoding::kUtf8;
-    else if (WholeFileDecodes(s, NextCp932)) encoding = Encoding::kCp932;
-    else badLine += ", and the file is not CP932 text either";
+    if (StartsWith(s, "\xFF\xFE"))
+      encoding = Encoding::kUtf16Le;
+    else if (StartsWith(s, "\xFE\xFF"))
+      encoding = Encoding::kUtf16Be;
+    else if (StartsWith(s, "\xEF\xBB\xBF") || WholeFileDecodes(s, NextUtf8OrBad))
+      encoding = Encoding::kUtf8;
+    else if (WholeFileDecodes(s, NextCp932))
+      encoding = Encoding::kCp932;
+    else
+      badLine += ", and the file is not CP932 text either";
   }
   LineBuilder lines;
   switch (encoding) {
@@ -195,12 +209,16 @@ void ReadSourceRows(const std::string& bytes, Encoding encoding, Format format,
           cell += text[i];
         }
         if (!closed) {
-          problems.push_back({opened, "a quoted cell is not closed: a double quote that starts a cell runs to the next one"});
+          problems.push_back(
+              {opened,
+               "a quoted cell is not closed: a double quote that starts a cell runs to the next one"});
           rowOk = false;
           break;
         }
         if (i < n && text[i] != delimiter && text[i] != '\n') {
-          problems.push_back({line, "text follows the closing double quote of a quoted cell; write \"\" for a \" inside it"});
+          problems.push_back(
+              {line,
+               "text follows the closing double quote of a quoted cell; write \"\" for a \" inside it"});
           rowOk = false;
         }
       }
@@ -210,7 +228,7 @@ void ReadSourceRows(const std::string& bytes, Encoding encoding, Format format,
         ++i;
         if (i < n) continue;
         row.cells.emplace_back();  // a delimiter at the very end: an empty last cell
-      } else if (i < n) {  // the line end
+      } else if (i < n) {          // the line end
         ++i;
         ++line;
       }
@@ -221,7 +239,8 @@ void ReadSourceRows(const std::string& bytes, Encoding encoding, Format format,
 }
 
 std::string QuoteCell(const std::string& cell, char delimiter) {
-  if (cell.empty() || (cell[0] != '"' && cell.find_first_of(std::string("\n\r") + delimiter) == std::string::npos)) {
+  if (cell.empty() ||
+      (cell[0] != '"' && cell.find_first_of(std::string("\n\r") + delimiter) == std::string::npos)) {
     return cell;
   }
   std::string quoted = "\"";

@@ -32,8 +32,8 @@ struct SourceProblem {
 // cell that starts with a double quote runs to the next lone double quote, "" inside it
 // stands for one ", and it may hold the delimiter and line breaks. Lines end at LF, CRLF
 // or CR. A line that cannot be decoded is reported and left out.
-void ReadSourceRows(const std::string& bytes, Encoding encoding, Format format,
-                    std::vector<SourceRow>& rows, std::vector<SourceProblem>& problems);
+void ReadSourceRows(const std::string& bytes, Encoding encoding, Format format, std::vector<SourceRow>& rows,
+                    std::vector<SourceProblem>& problems);
 
 // A cell as ReadSourceRows reads it back, quoted only where it must be.
 std::string QuoteCell(const std::string& cell, char delimiter = '\t');
