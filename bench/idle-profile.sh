@@ -10,7 +10,7 @@ which=${2:-window}
 seconds=${3:-20}
 top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "$which" = window ] && [ "${KORVA_PROFILE_INSIDE:-}" != 1 ]; then
-  KORVA_PROFILE_INSIDE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$build" "$which" "$seconds"
+  KORVA_PROFILE_INSIDE=1 SDL_AUDIODRIVER=dummy "$(dirname "$0")/../tests/frontend/with-xvfb.sh" 1600x1000x24 "$0" "$build" "$which" "$seconds"
   exit
 fi
 work=$(mktemp -d)

@@ -15,7 +15,8 @@ add_executable(korva_window_input_test tests/frontend/window_input_test.cpp)
 target_link_libraries(korva_window_input_test PRIVATE korva_sdl GTest::gtest GTest::gtest_main)
 add_test(NAME frontend.window_input
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/frontend/window-input-test.sh $<TARGET_FILE:korva_window_input_test>)
-# xvfb-run -a picks a free display number racily: tests on an X server take turns.
+# Tests on an X server take turns (each starts its own Xvfb, but two windows at once would
+# compete for the machine and their timings with it).
 set_tests_properties(frontend.window_input PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RESOURCE_LOCK xvfb)
 
 # Scenarios: korva-sim scripts with their expected screens (tests/scenarios/*.sim).

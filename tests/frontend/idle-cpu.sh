@@ -41,7 +41,7 @@ fi
 
 for run in 1 2 3; do
   KORVA_IDLE_INSIDE=window SDL_AUDIODRIVER=dummy \
-    xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$build" "$seconds"
+    "$(dirname "$0")/with-xvfb.sh" 1600x1000x24 "$0" "$build" "$seconds"
 done
 
 for run in 1 2 3; do
