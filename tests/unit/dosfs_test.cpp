@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <utility>
+#include <vector>
+
 #include "quiz_test_files.h"
 
 namespace {
@@ -158,6 +161,41 @@ TEST(DosFs, RecordFileOpensRegularFilesOnly) {
   EXPECT_FALSE(file.Open("PIPE", 256)) << "and does not wait for a writer";
   EXPECT_FALSE(file.Open("MISSING", 256));
   EXPECT_FALSE(file.IsOpen());
+}
+
+// The file table lists the record files open now, whichever object holds them: korva-sim
+// finds the quiz file there.
+TEST(DosFs, FileTableFollowsOpeningsMovesAndCloses) {
+  TempWorkDirectory dir;
+  dir.Write("A.DAT", std::string(512, 'a'));
+  dir.Write("B.DAT", std::string(256, 'b'));
+  using Table = std::vector<const platform::RecordFile*>;
+  const Table before = platform::OpenRecordFiles();
+
+  platform::RecordFile a, b;
+  ASSERT_TRUE(a.Open("A.DAT", 256));
+  ASSERT_TRUE(b.Open("B.DAT", 128));
+  Table expected = before;
+  expected.insert(expected.end(), {&a, &b});
+  EXPECT_EQ(platform::OpenRecordFiles(), expected);
+  EXPECT_EQ(b.recordSize(), 128);
+  EXPECT_NE(a.opening(), b.opening());
+
+  {
+    platform::RecordFile moved(std::move(a));  // the table follows the open file
+    expected = before;
+    expected.insert(expected.end(), {&moved, &b});
+    EXPECT_EQ(platform::OpenRecordFiles(), expected);
+  }  // closed as it goes
+  expected = before;
+  expected.push_back(&b);
+  EXPECT_EQ(platform::OpenRecordFiles(), expected);
+
+  const uint64_t first = b.opening();
+  ASSERT_TRUE(b.Open("B.DAT", 128));  // opened again: another opening
+  EXPECT_NE(b.opening(), first);
+  EXPECT_FALSE(b.Open("MISSING", 128));
+  EXPECT_EQ(platform::OpenRecordFiles(), before);
 }
 
 }  // namespace
