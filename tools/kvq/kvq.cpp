@@ -46,6 +46,8 @@ const char kUsage[] =
     "      building that source gives the same bytes again.\n"
     "  kvq --help\n"
     "      Shows this text.\n"
+    "  kvq --version\n"
+    "      Prints the version.\n"
     "\n"
     "  --strict      warnings count as errors\n"
     "  --encoding E  utf-8, utf-16le, utf-16be or cp932 (default: by the byte-order mark,\n"
