@@ -77,3 +77,21 @@ fuzz-replay:
 
 sanitize-test:
 	@scripts/sanitize-test.sh $(if $(SANITIZE_BUILD),$(SANITIZE_BUILD))
+
+# ---- The web page (docs/web.md): the program as WebAssembly, built with Emscripten ----------
+# It takes the converted fonts and the bundled quiz from the native build in $(BUILD).
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8098
+.PHONY: web web-serve
+
+web: setup
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > $(BUILD).configure.log 2>&1 || (cat $(BUILD).configure.log; exit 1)
+	@cmake --build $(BUILD) -j$(JOBS) --target korva_quiz_data korva_platform
+	@emcmake cmake -S src/frontend/web -B $(WEB_BUILD) -DKORVA_NATIVE_BUILD=$(abspath $(BUILD)) \
+	  $(filter -DKORVA_WERROR=%,$(CMAKE_FLAGS)) > $(WEB_BUILD).configure.log 2>&1 || (cat $(WEB_BUILD).configure.log; exit 1)
+	@cmake --build $(WEB_BUILD) -j$(JOBS)
+	@echo "The page is in $(WEB_BUILD)/web/ (make web-serve)"
+
+web-serve: web
+	@echo "Serving $(WEB_BUILD)/web/ at http://127.0.0.1:$(WEB_PORT)/"
+	@cd $(WEB_BUILD)/web && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1

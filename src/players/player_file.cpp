@@ -1,7 +1,6 @@
 // The player data file: its records, the question when it is missing, and its safe saves.
 #include "players/player_file.h"
 
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -246,7 +245,8 @@ void DecodeRankings(std::string_view image, RankingTable& rankings) {
     RankingEntry& e = rankings[i];
     GetBytes(image, at + kRankingNameAt, e.name);
     e.score = static_cast<int32_t>(GetUint32(image, at + kRankingScoreAt));
-    e.correctRate = std::bit_cast<float>(GetUint32(image, at + kRankingCorrectRateAt));
+    const uint32_t rateBits = GetUint32(image, at + kRankingCorrectRateAt);
+    std::memcpy(&e.correctRate, &rateBits, sizeof rateBits);  // the float's bits as stored
     e.stageReached = GetInt16(image, at + kRankingStageReachedAt);
     GetBytes(image, at + kRankingDateTimeAt, e.dateTime);
   }
@@ -270,7 +270,9 @@ void EncodeRankingEntry(const RankingEntry& e, int16_t index, std::string& image
   size_t at = RankingOffset(index);
   PutBytes(image, at + kRankingNameAt, e.name);
   PutUint32(image, at + kRankingScoreAt, static_cast<uint32_t>(e.score));
-  PutUint32(image, at + kRankingCorrectRateAt, std::bit_cast<uint32_t>(e.correctRate));
+  uint32_t rateBits = 0;
+  std::memcpy(&rateBits, &e.correctRate, sizeof rateBits);
+  PutUint32(image, at + kRankingCorrectRateAt, rateBits);
   PutInt16(image, at + kRankingStageReachedAt, e.stageReached);
   PutBytes(image, at + kRankingDateTimeAt, e.dateTime);
 }

@@ -1,0 +1,59 @@
+// The web front end's host: the browser's clock, its event loop for sleeping (Asyncify),
+// the page's canvas for the picture and its events for the keyboard and the mouse.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace web {
+
+// Thrown from Service when the page asks for the program to be started again (a quiz or a
+// player data file was loaded): the run ends there, as when a window is closed.
+struct Restart {};
+
+class WebHost : public platform::Host {
+ public:
+  WebHost();
+
+  // performance.now(), in seconds.
+  double Now() override;
+  // Sleeps in the browser's event loop until the deadline, input from the page, or the next
+  // blink of the picture.
+  void SleepUntil(double deadline) override;
+  platform::WallClock WallTime() override;
+  // Delivers the page's input and hands a changed picture to the page, which draws it at the
+  // next animation frame.
+  void Service(platform::Machine& machine) override;
+
+  // The page's input, queued by the page's event handlers until the next service step.
+  struct Input {
+    enum Kind { kSpecial, kCharacter, kMouseMove, kMouseButton } kind;
+    int value;
+  };
+  void Queue(Input input) { inputs_.push_back(input); }
+  void RequestRestart() { restart_ = true; }
+
+  // Draws the picture as it is now (the program ended: nothing else will).
+  void PresentNow(platform::Machine& machine);
+
+ private:
+  void Present(platform::Machine& machine, double now);
+  void RestAudio(platform::Machine& machine, double now);
+
+  std::deque<Input> inputs_;
+  bool restart_ = false;
+  std::vector<uint32_t> frame_;  // the composed picture, 0xAARRGGBB
+  std::vector<uint8_t> rgba_;    // the same as the canvas takes it: R, G, B, A bytes
+  platform::Machine::ComposeMemo composed_;
+  bool shownValid_ = false;
+  uint64_t shownStamp_ = 0;
+  double pictureChange_ = 0;  // the next blink change of the picture shown
+  bool mouseShown_ = false;   // what the page was told about the mouse last
+  bool audioOn_ = false;      // the page's audio is running
+};
+
+}  // namespace web

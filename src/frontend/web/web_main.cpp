@@ -1,0 +1,144 @@
+// The web page's main(): prepares the page's files, runs the program, and starts it again
+// when the page asks.  The page (page.js) calls the functions exported here.
+#include <emscripten.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/web/machine_face.h"
+#include "frontend/web/web_host.h"
+#include "platform/safe_file.h"
+
+namespace {
+
+// The page's files: the quiz data file and the player data files beside it.
+constexpr char kDirectory[] = "/korva";
+constexpr char kQuizFile[] = "/korva/QDATA.KVQ";
+
+web::WebHost* theHost = nullptr;
+platform::Machine* theMachine = nullptr;
+bool lockHeld = false;
+
+// Page set-up before the first run: the directory, the stored player files, the bundled
+// quiz, the lock of the player data.  Returns whether this page holds the lock.
+EM_ASYNC_JS(int, PreparePage, (), { return (await Module.korva.prepare()) ? 1 : 0; });
+// Asks for the lock again (a page refused before may have it now).
+EM_ASYNC_JS(int, RetakeLock, (), { return (await Module.korva.takeLock()) ? 1 : 0; });
+// The command line from the page's address (?args=...), as one string.
+EM_JS(char*, PageArguments, (), {
+  const text = Module.korva.args();
+  const size = lengthBytesUTF8(text) + 1;
+  const out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+// The program ended: the page offers to start again; returns when the user asks.
+EM_ASYNC_JS(void, AwaitStartAgain, (int status), { await Module.korva.ended(status); });
+EM_JS(void, ProgramRunning, (), { Module.korva.running(); });
+
+std::vector<std::string> SplitArguments(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) out.push_back(word);
+  return out;
+}
+
+}  // namespace
+
+// The browser has one disk per page origin, shared by its tabs: flock, which the file layer
+// takes for the player data, is the page's lock (the Web Locks API), held for the page's
+// life.  Emscripten's own flock only pretends.
+extern "C" int flock(int fd, int operation) {
+  if ((operation & LOCK_UN) || lockHeld) return 0;
+  errno = EWOULDBLOCK;
+  return -1;
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void korva_special_key(int key) {
+  if (theHost) theHost->Queue({web::WebHost::Input::kSpecial, key});
+}
+EMSCRIPTEN_KEEPALIVE void korva_character(int codePoint) {
+  if (theHost) theHost->Queue({web::WebHost::Input::kCharacter, codePoint});
+}
+EMSCRIPTEN_KEEPALIVE void korva_mouse_move(int dy) {
+  if (theHost) theHost->Queue({web::WebHost::Input::kMouseMove, dy});
+}
+EMSCRIPTEN_KEEPALIVE void korva_mouse_button(int down) {
+  if (theHost) theHost->Queue({web::WebHost::Input::kMouseButton, down});
+}
+
+// The audio device's pull: `count` samples at `rate` into a buffer the page reads at once.
+EMSCRIPTEN_KEEPALIVE int16_t* korva_pull_audio(int count, int rate) {
+  static std::vector<int16_t> buffer;
+  buffer.assign(static_cast<size_t>(count), 0);
+  if (theMachine) web::PullAudio(*theMachine, buffer.data(), count, rate);
+  return buffer.data();
+}
+
+// The host path of the current quiz's player data file ("" when the quiz names none).
+EMSCRIPTEN_KEEPALIVE const char* korva_player_file() {
+  static std::string path;
+  path = web::PlayerFileFor(kQuizFile);
+  return path.c_str();
+}
+
+// Replaces the current quiz's player data file by `size` bytes at `bytes`, through the same
+// safe replacement the program saves with.  0 or an errno value.
+EMSCRIPTEN_KEEPALIVE int korva_replace_player_file(const char* bytes, int size) {
+  std::string path = web::PlayerFileFor(kQuizFile);
+  if (path.empty()) return ENOENT;
+  platform::ReplaceResult result = platform::ReplaceFile(path, std::string_view(bytes, size), false);
+  return result.error;
+}
+
+// Ends the current run at its next service step so that the program starts again.
+EMSCRIPTEN_KEEPALIVE void korva_restart() {
+  if (theHost) theHost->RequestRestart();
+}
+
+}  // extern "C"
+
+int main() {
+  lockHeld = PreparePage() != 0;
+  chdir(kDirectory);
+  char* text = PageArguments();
+  const std::vector<std::string> arguments = SplitArguments(text);
+  std::free(text);
+  for (;;) {
+    int status = 0;
+    bool restart = false;
+    {
+      web::WebHost host;
+      auto machine = std::make_unique<platform::Machine>(host);
+      machine->mouse().present = true;
+      machine->beeper().SetLogging(false);  // the page's audio plays the queue
+      platform::SetMachine(machine.get());
+      theHost = &host;
+      theMachine = machine.get();
+      ProgramRunning();
+      std::string fault;
+      try {
+        status = web::RunProgram(arguments, fault);
+      } catch (const web::Restart&) {
+        restart = true;
+      }
+      if (!fault.empty()) std::fprintf(stderr, "korva: %s\n", fault.c_str());
+      if (!restart) host.PresentNow(*machine);
+      theHost = nullptr;
+      theMachine = nullptr;
+      platform::SetMachine(nullptr);
+    }
+    if (!restart) AwaitStartAgain(status);
+    web::ResetProgram();
+    if (!lockHeld) lockHeld = RetakeLock() != 0;
+  }
+}
