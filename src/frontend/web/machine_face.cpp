@@ -36,6 +36,8 @@ void MoveMouse(platform::Machine& machine, int dy) { machine.MoveMouse(dy); }
 void SetMouseButton(platform::Machine& machine, bool down) { machine.SetMouseButton(down); }
 bool ProgramUsesMouse() { return mouseEnabled != 0; }
 
+std::string ScreenText(const platform::Machine& machine) { return machine.ScreenText(); }
+
 void PullAudio(platform::Machine& machine, int16_t* out, int count, int rate) {
   machine.beeper().Pull(out, count, rate);
 }

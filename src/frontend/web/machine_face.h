@@ -22,6 +22,9 @@ void SetMouseButton(platform::Machine& machine, bool down);
 // Whether the program asked for the mouse (/M with a driver present).
 bool ProgramUsesMouse();
 
+// The text screen as UTF-8, one line per row (what the page's tests read).
+std::string ScreenText(const platform::Machine& machine);
+
 // Renders and consumes the beeper's next `count` samples at `rate`.
 void PullAudio(platform::Machine& machine, int16_t* out, int count, int rate);
 // When everything the beeper produced has sounded (machine clock).

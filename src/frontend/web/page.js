@@ -18,8 +18,10 @@ Module.korva = (function () {
 
   // ---- Sleeping: the program waits here, in the browser's event loop ---------------------
   let wakeUp = null;
+  // Timers count whole milliseconds and may fire a fraction early: rounded up, so that a
+  // wait does not end just short of its deadline and sleep again for a clamped 4 ms.
   page.sleep = (ms) => new Promise((resolve) => {
-    const timer = setTimeout(done, ms);
+    const timer = setTimeout(done, Math.ceil(ms));
     function done() { clearTimeout(timer); wakeUp = null; resolve(); }
     wakeUp = done;
   });
@@ -201,7 +203,7 @@ Module.korva = (function () {
     const samples = HEAP16.subarray(pointer >> 1, (pointer >> 1) + out.length);
     for (let i = 0; i < out.length; i++) out[i] = samples[i] / 32768;
   }
-  function startAudio() {
+  function openAudio() {
     if (audio) {
       if (audio.context.state === 'suspended') audio.context.resume().catch(() => {});
       return;
@@ -233,6 +235,10 @@ Module.korva = (function () {
     }
     if (context.state === 'suspended') context.resume().catch(() => {});
   }
+  // A browser without a usable audio output stays silent; the game goes on.
+  function startAudio() {
+    try { openAudio(); } catch (err) { audio = null; soundOff = true; }
+  }
   function stopAudio() {
     if (audio && audio.context.state === 'running') audio.context.suspend().catch(() => {});
   }
@@ -251,6 +257,7 @@ Module.korva = (function () {
     gesture = true;
     if (audioWanted && !soundOff) startAudio();
   }
+
   function toggleSound() {
     soundOff = !soundOff;
     $('sound').textContent = soundOff ? 'Sound on' : 'Sound off';
@@ -373,6 +380,7 @@ Module.korva = (function () {
 
   // ---- The program's runs ------------------------------------------------------------------------
   // The page's address carries the command line: ?args=/S0%20/M
+  page.screenText = () => UTF8ToString(Module._korva_screen_text());
   page.args = () => new URLSearchParams(location.search).get('args') || '';
   let startAgainClicked = null;
   function startAgain() {

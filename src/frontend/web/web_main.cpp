@@ -14,6 +14,7 @@
 #include "frontend/web/machine_face.h"
 #include "frontend/web/web_host.h"
 #include "platform/safe_file.h"
+#include "players/player_file.h"
 
 namespace {
 
@@ -84,6 +85,13 @@ EMSCRIPTEN_KEEPALIVE int16_t* korva_pull_audio(int count, int rate) {
   return buffer.data();
 }
 
+// The text screen as UTF-8 (for the page's tests); "" between runs.
+EMSCRIPTEN_KEEPALIVE const char* korva_screen_text() {
+  static std::string text;
+  text = theMachine ? web::ScreenText(*theMachine) : std::string();
+  return text.c_str();
+}
+
 // The host path of the current quiz's player data file ("" when the quiz names none).
 EMSCRIPTEN_KEEPALIVE const char* korva_player_file() {
   static std::string path;
@@ -96,6 +104,8 @@ EMSCRIPTEN_KEEPALIVE const char* korva_player_file() {
 EMSCRIPTEN_KEEPALIVE int korva_replace_player_file(const char* bytes, int size) {
   std::string path = web::PlayerFileFor(kQuizFile);
   if (path.empty()) return ENOENT;
+  // A player data file is at most its fixed size; shorter ones are read as padded.
+  if (size <= 0 || size > kPlayerFileBytes) return EINVAL;
   platform::ReplaceResult result = platform::ReplaceFile(path, std::string_view(bytes, size), false);
   return result.error;
 }
@@ -114,30 +124,30 @@ int main() {
   const std::vector<std::string> arguments = SplitArguments(text);
   std::free(text);
   for (;;) {
-    int status = 0;
     bool restart = false;
-    {
-      web::WebHost host;
-      auto machine = std::make_unique<platform::Machine>(host);
-      machine->mouse().present = true;
-      machine->beeper().SetLogging(false);  // the page's audio plays the queue
-      platform::SetMachine(machine.get());
-      theHost = &host;
-      theMachine = machine.get();
-      ProgramRunning();
-      std::string fault;
-      try {
-        status = web::RunProgram(arguments, fault);
-      } catch (const web::Restart&) {
-        restart = true;
-      }
-      if (!fault.empty()) std::fprintf(stderr, "korva: %s\n", fault.c_str());
-      if (!restart) host.PresentNow(*machine);
-      theHost = nullptr;
-      theMachine = nullptr;
-      platform::SetMachine(nullptr);
+    web::WebHost host;
+    auto machine = std::make_unique<platform::Machine>(host);
+    machine->mouse().present = true;
+    machine->beeper().SetLogging(false);  // the page's audio plays the queue
+    platform::SetMachine(machine.get());
+    theHost = &host;
+    theMachine = machine.get();
+    ProgramRunning();
+    std::string fault;
+    int status = 0;
+    try {
+      status = web::RunProgram(arguments, fault);
+    } catch (const web::Restart&) {
+      restart = true;
     }
-    if (!restart) AwaitStartAgain(status);
+    if (!fault.empty()) std::fprintf(stderr, "korva: %s\n", fault.c_str());
+    theHost = nullptr;  // no more input for this run; its last picture and text stay
+    if (!restart) {
+      host.PresentNow(*machine);
+      AwaitStartAgain(status);
+    }
+    theMachine = nullptr;
+    platform::SetMachine(nullptr);
     web::ResetProgram();
     if (!lockHeld) lockHeld = RetakeLock() != 0;
   }
