@@ -3,6 +3,10 @@
 # header of a layer it may not see: the machine sees only itself, the program the machine
 # and itself, a front end the machine, its own folders and the program's entry.
 # tests/layers/check-layers.sh (a test) names every include a layer's list forbids.
+# KORVA_SOURCE_ROOT is the repository (set by a build that is configured elsewhere in it).
+if(NOT KORVA_SOURCE_ROOT)
+  set(KORVA_SOURCE_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
+endif()
 set(KORVA_ROOTS ${CMAKE_CURRENT_BINARY_DIR}/include-roots)
 
 # korva_include_root(ROOT LINK...): links ROOT/LINK -> src/LINK (a folder or one file).
@@ -10,7 +14,7 @@ function(korva_include_root root)
   foreach(link ${ARGN})
     get_filename_component(parent ${KORVA_ROOTS}/${root}/${link} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/src/${link} ${KORVA_ROOTS}/${root}/${link} SYMBOLIC)
+    file(CREATE_LINK ${KORVA_SOURCE_ROOT}/src/${link} ${KORVA_ROOTS}/${root}/${link} SYMBOLIC)
   endforeach()
 endfunction()
 

@@ -4,11 +4,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
+#include <string>
 
-#include "frontend/tty/picture_timing.h"
-#include "frontend/tty/wall_clock.h"
-#include "frontend/web/machine_face.h"
+#include "frontend/common/wall_clock.h"
+#include "platform/cp932.h"
 
 namespace web {
 
@@ -21,7 +20,7 @@ constexpr double kAudioRestAfter = 3.0;
 // Sleeps in the event loop for `ms` milliseconds or until the page has input.
 EM_ASYNC_JS(void, SleepInEventLoop, (double ms), { await Module.korva.sleep(ms); });
 
-// Hands the page a changed picture: `bytes` (640 x 400 RGBA) rows y1 to y2 - 1 changed.
+// Hands the page a changed picture: `bytes` (640 x 400 RGBA), rows y1 to y2 - 1 changed.
 EM_JS(void, ShowPicture, (const uint8_t* bytes, int y1, int y2), {
   Module.korva.show(bytes, y1, y2);
 });
@@ -38,7 +37,7 @@ WebHost::WebHost()
 
 double WebHost::Now() { return emscripten_get_now() / 1000.0; }
 
-platform::WallClock WebHost::WallTime() { return frontend::LocalWallClock(); }
+platform::WallClock WebHost::WallTime() { return common::LocalWallClock(); }
 
 void WebHost::SleepUntil(double deadline) {
   if (!inputs_.empty() || restart_) return;
@@ -48,7 +47,32 @@ void WebHost::SleepUntil(double deadline) {
   SleepInEventLoop(std::min(ms, 3600.0 * 1000));
 }
 
-void WebHost::Service(platform::Machine& machine) {
+void WebHost::Deliver(platform::FrontEndFace& machine, const Input& in) {
+  switch (in.kind) {
+    case Input::kSpecial:
+      switch (static_cast<SpecialKey>(in.value)) {
+        case SpecialKey::kEnter: machine.PushKey("\r"); break;
+        case SpecialKey::kEscape: machine.PushKey("\x1b"); break;
+        case SpecialKey::kBackspace: machine.PushKey("\b"); break;
+        case SpecialKey::kUp: machine.PushKey(std::string("\0H", 2)); break;
+        case SpecialKey::kDown: machine.PushKey(std::string("\0P", 2)); break;
+      }
+      break;
+    case Input::kCharacter: {
+      // One CP932 key per character, as in the window; control characters and characters
+      // CP932 cannot hold are dropped.
+      const auto c = static_cast<char32_t>(in.value);
+      if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0xFFFD) break;
+      std::string key = platform::EncodeChar(c);
+      if (!key.empty()) machine.PushKey(std::move(key));
+      break;
+    }
+    case Input::kMouseMove: machine.MoveMouse(in.value); break;
+    case Input::kMouseButton: machine.SetMouseButton(in.value != 0); break;
+  }
+}
+
+void WebHost::Service(platform::FrontEndFace& machine) {
   if (restart_) {
     restart_ = false;
     throw Restart{};
@@ -56,14 +80,9 @@ void WebHost::Service(platform::Machine& machine) {
   while (!inputs_.empty()) {
     Input in = inputs_.front();
     inputs_.pop_front();
-    switch (in.kind) {
-      case Input::kSpecial: PushSpecialKey(machine, static_cast<SpecialKey>(in.value)); break;
-      case Input::kCharacter: PushCharacter(machine, static_cast<char32_t>(in.value)); break;
-      case Input::kMouseMove: MoveMouse(machine, in.value); break;
-      case Input::kMouseButton: SetMouseButton(machine, in.value != 0); break;
-    }
+    Deliver(machine, in);
   }
-  const bool mouse = ProgramUsesMouse();
+  const bool mouse = machine.MouseRequested();
   if (mouse != mouseShown_) {
     TellMouse(mouse);
     mouseShown_ = mouse;
@@ -73,12 +92,12 @@ void WebHost::Service(platform::Machine& machine) {
   Present(machine, now);
 }
 
-void WebHost::RestAudio(platform::Machine& machine, double now) {
-  const double soundEnd = SoundEnd(machine);
+void WebHost::RestAudio(platform::FrontEndFace& machine, double now) {
+  const double soundEnd = machine.SoundEndTime();
   if (audioOn_ && now > soundEnd + kAudioRestAfter) {
     WantAudio(0);
     audioOn_ = false;
-    DetachAudio(machine, now);
+    machine.DetachAudio(now);
   } else if (!audioOn_ && soundEnd > now) {
     // The page may not start it yet (no key or click so far, or sound turned off): then the
     // beeper's queue goes on by the machine clock.
@@ -86,18 +105,17 @@ void WebHost::RestAudio(platform::Machine& machine, double now) {
   }
 }
 
-void WebHost::Present(platform::Machine& machine, double now) {
+void WebHost::Present(platform::FrontEndFace& machine, double now) {
   const uint64_t stamp = machine.FrameStamp(now);
   if (shownValid_ && stamp == shownStamp_) {
-    if (pictureChange_ <= now) pictureChange_ = frontend::NextPictureChange(machine, now);
+    if (pictureChange_ <= now) pictureChange_ = machine.NextPictureChange(now);
     return;
   }
+  const bool first = !shownValid_;
   const uint32_t bands = machine.ComposeChanges(frame_.data(), now, composed_);
   shownStamp_ = stamp;
-  const bool first = !shownValid_;
   shownValid_ = true;
-  pictureChange_ = frontend::NextPictureChange(machine, now);
-  if (bands == 0 && !first) return;
+  pictureChange_ = machine.NextPictureChange(now);
   // The rows of the bands composed again, converted for the canvas.
   const int bandHeight = platform::kHeight / machine.textRows();
   int y1 = platform::kHeight, y2 = 0;
@@ -117,7 +135,7 @@ void WebHost::Present(platform::Machine& machine, double now) {
   if (y2 > y1) ShowPicture(rgba_.data(), y1, y2);
 }
 
-void WebHost::PresentNow(platform::Machine& machine) {
+void WebHost::PresentNow(platform::FrontEndFace& machine) {
   Present(machine, Now());
   DrawPictureNow();
 }

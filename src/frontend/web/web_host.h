@@ -6,14 +6,17 @@
 #include <deque>
 #include <vector>
 
+#include "platform/frontend_face.h"
 #include "platform/host.h"
-#include "platform/machine.h"
 
 namespace web {
 
 // Thrown from Service when the page asks for the program to be started again (a quiz or a
 // player data file was loaded): the run ends there, as when a window is closed.
 struct Restart {};
+
+// Keys that are not characters, as the page reports them.
+enum class SpecialKey { kEnter = 1, kEscape, kBackspace, kUp, kDown };
 
 class WebHost : public platform::Host {
  public:
@@ -27,28 +30,29 @@ class WebHost : public platform::Host {
   platform::WallClock WallTime() override;
   // Delivers the page's input and hands a changed picture to the page, which draws it at the
   // next animation frame.
-  void Service(platform::Machine& machine) override;
+  void Service(platform::FrontEndFace& machine) override;
 
-  // The page's input, queued by the page's event handlers until the next service step.
+  // The page's input, queued by its event handlers until the next service step.
   struct Input {
     enum Kind { kSpecial, kCharacter, kMouseMove, kMouseButton } kind;
-    int value;
+    int value;  // a SpecialKey, a Unicode code point, a motion, a button state
   };
   void Queue(Input input) { inputs_.push_back(input); }
   void RequestRestart() { restart_ = true; }
 
   // Draws the picture as it is now (the program ended: nothing else will).
-  void PresentNow(platform::Machine& machine);
+  void PresentNow(platform::FrontEndFace& machine);
 
  private:
-  void Present(platform::Machine& machine, double now);
-  void RestAudio(platform::Machine& machine, double now);
+  void Deliver(platform::FrontEndFace& machine, const Input& input);
+  void Present(platform::FrontEndFace& machine, double now);
+  void RestAudio(platform::FrontEndFace& machine, double now);
 
   std::deque<Input> inputs_;
   bool restart_ = false;
   std::vector<uint32_t> frame_;  // the composed picture, 0xAARRGGBB
   std::vector<uint8_t> rgba_;    // the same as the canvas takes it: R, G, B, A bytes
-  platform::Machine::ComposeMemo composed_;
+  platform::ComposeMemo composed_;
   bool shownValid_ = false;
   uint64_t shownStamp_ = 0;
   double pictureChange_ = 0;  // the next blink change of the picture shown

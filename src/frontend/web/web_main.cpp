@@ -4,26 +4,32 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "frontend/web/machine_face.h"
+#include "frame/main_program.h"
+#include "frontend/common/run_program.h"
 #include "frontend/web/web_host.h"
+#include "platform/dosfs.h"
+#include "platform/frontend_face.h"
 #include "platform/safe_file.h"
-#include "players/player_file.h"
+#include "quiz/quiz_format.h"
 
 namespace {
 
 // The page's files: the quiz data file and the player data files beside it.
 constexpr char kDirectory[] = "/korva";
 constexpr char kQuizFile[] = "/korva/QDATA.KVQ";
+constexpr int kLargestPlayerFile = 64 * 1024;
 
 web::WebHost* theHost = nullptr;
-platform::Machine* theMachine = nullptr;
+platform::FrontEndFace* theMachine = nullptr;
 bool lockHeld = false;
 
 // Page set-up before the first run: the directory, the stored player files, the bundled
@@ -42,6 +48,20 @@ EM_JS(char*, PageArguments, (), {
 // The program ended: the page offers to start again; returns when the user asks.
 EM_ASYNC_JS(void, AwaitStartAgain, (int status), { await Module.korva.ended(status); });
 EM_JS(void, ProgramRunning, (), { Module.korva.running(); });
+
+// The host path of the player data file the quiz data file at `quizHostPath` names (beside
+// it, as the program finds it), or empty when that file is no quiz data file.
+std::string PlayerFileFor(const std::string& quizHostPath) {
+  std::string head;
+  if (platform::ReadFileHead(quizHostPath, kGenreRecordBytes, head) != 0 || head.size() < kGenreRecordBytes) return {};
+  GenreRecord header;
+  DecodeGenreRecord(reinterpret_cast<const uint8_t*>(head.data()), header);
+  if (!std::equal(header.fileMagic.begin(), header.fileMagic.end(), kFileMagic)) return {};
+  if (!PlayerFileNameIsSafe(header.playerFileName)) return {};
+  const std::string directory = quizHostPath.substr(0, quizHostPath.find_last_of('/') + 1);
+  std::optional<std::string> path = platform::HostPathForNewFile(directory + PlayerFileNameText(header.playerFileName));
+  return path ? *path : std::string();
+}
 
 std::vector<std::string> SplitArguments(const std::string& text) {
   std::vector<std::string> out;
@@ -81,31 +101,32 @@ EMSCRIPTEN_KEEPALIVE void korva_mouse_button(int down) {
 EMSCRIPTEN_KEEPALIVE int16_t* korva_pull_audio(int count, int rate) {
   static std::vector<int16_t> buffer;
   buffer.assign(static_cast<size_t>(count), 0);
-  if (theMachine) web::PullAudio(*theMachine, buffer.data(), count, rate);
+  if (theMachine) theMachine->PullAudio(buffer.data(), count, rate);
   return buffer.data();
 }
 
 // The text screen as UTF-8 (for the page's tests); "" between runs.
 EMSCRIPTEN_KEEPALIVE const char* korva_screen_text() {
   static std::string text;
-  text = theMachine ? web::ScreenText(*theMachine) : std::string();
+  text = theMachine ? theMachine->ScreenText() : std::string();
   return text.c_str();
 }
 
 // The host path of the current quiz's player data file ("" when the quiz names none).
 EMSCRIPTEN_KEEPALIVE const char* korva_player_file() {
   static std::string path;
-  path = web::PlayerFileFor(kQuizFile);
+  path = PlayerFileFor(kQuizFile);
   return path.c_str();
 }
 
 // Replaces the current quiz's player data file by `size` bytes at `bytes`, through the same
 // safe replacement the program saves with.  0 or an errno value.
 EMSCRIPTEN_KEEPALIVE int korva_replace_player_file(const char* bytes, int size) {
-  std::string path = web::PlayerFileFor(kQuizFile);
+  std::string path = PlayerFileFor(kQuizFile);
   if (path.empty()) return ENOENT;
-  // A player data file is at most its fixed size; shorter ones are read as padded.
-  if (size <= 0 || size > kPlayerFileBytes) return EINVAL;
+  // Anything of a player data file's few kilobytes goes (the program reads what it needs and
+  // pads a short file); nothing empty or large.
+  if (size <= 0 || size > kLargestPlayerFile) return EINVAL;
   platform::ReplaceResult result = platform::ReplaceFile(path, std::string_view(bytes, size), false);
   return result.error;
 }
@@ -127,28 +148,29 @@ int main() {
     bool restart = false;
     web::WebHost host;
     auto machine = std::make_unique<platform::Machine>(host);
-    machine->mouse().present = true;
-    machine->beeper().SetLogging(false);  // the page's audio plays the queue
+    platform::FrontEndFace face(*machine);
+    face.InstallMouseDriver(true);
+    face.SetSoundLogging(false);  // the page's audio plays the queue
     platform::SetMachine(machine.get());
     theHost = &host;
-    theMachine = machine.get();
+    theMachine = &face;
     ProgramRunning();
     std::string fault;
     int status = 0;
     try {
-      status = web::RunProgram(arguments, fault);
+      status = common::RunProgram(arguments, fault);
     } catch (const web::Restart&) {
       restart = true;
     }
     if (!fault.empty()) std::fprintf(stderr, "korva: %s\n", fault.c_str());
     theHost = nullptr;  // no more input for this run; its last picture and text stay
     if (!restart) {
-      host.PresentNow(*machine);
+      host.PresentNow(face);
       AwaitStartAgain(status);
     }
     theMachine = nullptr;
     platform::SetMachine(nullptr);
-    web::ResetProgram();
+    ResetProgram();
     if (!lockHeld) lockHeld = RetakeLock() != 0;
   }
 }
