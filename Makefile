@@ -34,6 +34,7 @@ run: game
 	@scripts/run.sh $(BUILD) $(ARGS)
 
 test: build
+	@if command -v emcmake > /dev/null; then cmake --build $(BUILD) -j$(JOBS) --target korva_web; fi
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # Installs the game under PREFIX (default /usr/local), which is compiled into the game as
@@ -66,7 +67,8 @@ package-test: package
 	@tests/package/package-test.sh $(BUILD)-deb/korva_*.deb
 
 clean:
-	rm -rf $(BUILD) $(BUILD).configure.log $(BUILD)-deb $(BUILD)-deb.configure.log
+	rm -rf $(BUILD) $(BUILD).configure.log $(BUILD)-deb $(BUILD)-deb.configure.log \
+	  $(BUILD)-web $(BUILD)-web.configure.log
 
 # ---- Reliability: fuzz corpora replayed once, and the tests under the sanitizers ----------
 # (docs/reliability.md).  Each builds in a directory of its own.
@@ -79,19 +81,16 @@ sanitize-test:
 	@scripts/sanitize-test.sh $(if $(SANITIZE_BUILD),$(SANITIZE_BUILD))
 
 # ---- The web page (docs/web.md): the program as WebAssembly, built with Emscripten ----------
-# It takes the converted fonts and the bundled quiz from the native build in $(BUILD).
-WEB_BUILD ?= build-web
+# In $(BUILD)-web/web/, from the fonts and the bundled quiz of $(BUILD).
 WEB_PORT ?= 8098
 .PHONY: web web-serve
 
 web: setup
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > $(BUILD).configure.log 2>&1 || (cat $(BUILD).configure.log; exit 1)
-	@cmake --build $(BUILD) -j$(JOBS) --target korva_quiz_data korva_platform
-	@emcmake cmake -S src/frontend/web -B $(WEB_BUILD) -DKORVA_NATIVE_BUILD=$(abspath $(BUILD)) \
-	  $(filter -DKORVA_WERROR=%,$(CMAKE_FLAGS)) > $(WEB_BUILD).configure.log 2>&1 || (cat $(WEB_BUILD).configure.log; exit 1)
-	@cmake --build $(WEB_BUILD) -j$(JOBS)
-	@echo "The page is in $(WEB_BUILD)/web/ (make web-serve)"
+	@command -v emcmake > /dev/null || { echo "make web: emscripten is missing (scripts/setup.sh installs it)"; exit 1; }
+	@cmake --build $(BUILD) -j$(JOBS) --target korva_web
+	@echo "The page is in $(BUILD)-web/web/ (make web-serve)"
 
 web-serve: web
-	@echo "Serving $(WEB_BUILD)/web/ at http://127.0.0.1:$(WEB_PORT)/"
-	@cd $(WEB_BUILD)/web && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+	@echo "Serving $(BUILD)-web/web/ at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C ends it)"
+	@cd $(BUILD)-web/web && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1

@@ -15,7 +15,13 @@ test_packages=(
   xvfb x11-apps tmux strace
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file
+  # The web page (make web) and its browser test: Emscripten, the node modules' tools,
+  # and the browser the test drives.
+  emscripten node-acorn chromium
 )
+# node and npm: Debian's packages unless a node of another source (with its own npm) is there.
+command -v node > /dev/null || test_packages+=(nodejs)
+command -v npm > /dev/null || test_packages+=(npm)
 
 case "${1:-test}" in
   game) packages=("${game_packages[@]}") ;;
@@ -32,6 +38,8 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  # The browser test's node modules (tests/web/package-lock.json), once.
+  if [ "${1:-test}" = test ]; then "$(dirname "$0")/setup-web-tests.sh"; fi
   exit 0
 fi
 
@@ -41,3 +49,4 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "${1:-test}" = test ]; then "$(dirname "$0")/setup-web-tests.sh"; fi

@@ -144,9 +144,9 @@ try {
   check(list.includes('はなこ'), 'the player registered with the name committed by the input method', list);
 
   // ---- A game: the first question runs out (its countdown timed), three right, then wrong ----
-  await press(page, 'Enter');
-  await waitFor(page, asking, 'the first question', 60);
-  const countdown = await page.evaluate(() => new Promise((resolve) => {
+  // Each picture the program hands over is looked at the moment it does, from before the
+  // question shows: the countdown runs from its cursor's first picture to its last.
+  const countdownDone = page.evaluate(() => new Promise((resolve) => {
     let start = null, sawOne = false;
     const cells = (t) => t.split('\n').map((row) => {
       const m = /(はずれ[１-４]|せいかい)$/.exec(row);
@@ -155,17 +155,21 @@ try {
       const cells = before.slice(-4);
       return /^[ 1-9][-> ]{3}$/.test(cells) && /[->]/.test(cells) ? cells : null;
     }).filter((c) => c);
-    function frame(now) {
+    korvaPage.onPicture = (now) => {
       const shown = cells(korvaPage.screenText());
       if (start === null && shown.length) start = now;
       // The countdown's last second shows 1 in the cursor; then the cursor stops.
       const one = shown.some((c) => c[0] === '1');
-      if (sawOne && !one) { resolve((now - start) / 1000); return; }
+      if (sawOne && !one) {
+        korvaPage.onPicture = null;
+        resolve((now - start) / 1000);
+      }
       if (one) sawOne = true;
-      requestAnimationFrame(frame);
-    }
-    requestAnimationFrame(frame);
+    };
   }));
+  await press(page, 'Enter');
+  await waitFor(page, asking, 'the first question', 60);
+  const countdown = await countdownDone;
   check(Math.abs(countdown - 10) <= 0.05, `the countdown lasts 10.00 s of the browser's clock (${countdown.toFixed(3)} s)`);
   let answered = 0, rightAnswers = 0;
   for (let guard = 0; guard < 200; guard++) {
@@ -188,6 +192,8 @@ try {
   }
   await waitText(page, '終了する', 120);
   check(true, `a game played to its end (${answered + 1} questions, ${rightAnswers} answered right)`);
+  const audio = await page.evaluate(() => korvaPage.audio);
+  check(audio.heard > 0, `the game's sounds reach Web Audio (${audio.heard} of ${audio.pulled} samples not silent)`);
 
   // The ranking's two pages and the player's personal data, from the main menu and back.
   // (A screen reads the keyboard only once it is drawn: each key waits a moment for that.)

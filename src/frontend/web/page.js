@@ -41,7 +41,9 @@ Module.korva = (function () {
     if (page.firstFrameAt === null) page.firstFrameAt = performance.now();
   }
   // A changed picture: drawn at the next animation frame, once however often it changes.
+  page.onPicture = null;  // called with each changed picture as the program draws it (tests)
   page.show = (pointer, y1, y2) => {
+    if (page.onPicture) page.onPicture(performance.now());
     picture = pointer;
     dirtyFrom = Math.min(dirtyFrom, y1);
     dirtyTo = Math.max(dirtyTo, y2);
@@ -198,10 +200,17 @@ Module.korva = (function () {
       }
     }
     registerProcessor('korva-beeper', KorvaBeeper);`;
+  page.audio = { pulled: 0, heard: 0 };  // samples given to the output, and those not silent
   function pull(out) {
     const pointer = Module._korva_pull_audio(out.length, audio.context.sampleRate);
     const samples = HEAP16.subarray(pointer >> 1, (pointer >> 1) + out.length);
-    for (let i = 0; i < out.length; i++) out[i] = samples[i] / 32768;
+    let heard = 0;
+    for (let i = 0; i < out.length; i++) {
+      out[i] = samples[i] / 32768;
+      if (samples[i] !== 0) heard++;
+    }
+    page.audio.pulled += out.length;
+    page.audio.heard += heard;
   }
   function openAudio() {
     if (audio) {
