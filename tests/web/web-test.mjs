@@ -7,12 +7,10 @@
 // with a damaged header (BROKEN.KVQ).  Exit status 0 when every check passed.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launch, serve, screen, sleep, waitFor, waitText } from './harness.mjs';
 
 const [pageDir, work, frameCompare, chromium] = process.argv.slice(2);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let failures = 0;
 function check(ok, what, detail = '') {
   console.log((ok ? 'ok: ' : 'FAIL: ') + what + (ok || !detail ? '' : '\n' + detail));
@@ -20,42 +18,9 @@ function check(ok, what, detail = '') {
   return ok;
 }
 
-// ---- A static server for the page ------------------------------------------------------------
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((req, res) => {
-  const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-  const file = path.join(pageDir, path.normalize(name));
-  if (!file.startsWith(pageDir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    res.writeHead(404);
-    res.end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const url = `http://127.0.0.1:${server.address().port}/index.html`;
+const { server, url } = await serve(pageDir);
+const browser = await launch(chromium, path.join(work, 'profile'));
 
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  userDataDir: path.join(work, 'profile'),
-  args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
-});
-
-// ---- Helpers ----------------------------------------------------------------------------------
-const screen = (page) => page.evaluate(() => (window.korvaPage ? korvaPage.screenText() : ''));
-async function waitFor(page, test, what, seconds = 30) {
-  const until = Date.now() + seconds * 1000;
-  let text = '';
-  while (Date.now() < until) {
-    text = await screen(page).catch(() => '');
-    if (test(text)) return text;
-    await sleep(50);
-  }
-  throw new Error(`timed out waiting for ${what}; the screen shows:\n${text}`);
-}
-const waitText = (page, needle, seconds) => waitFor(page, (t) => t.includes(needle), `"${needle}"`, seconds);
 async function press(page, ...keys) {
   for (const key of keys) {
     await page.keyboard.press(key);
@@ -65,7 +30,7 @@ async function press(page, ...keys) {
 async function open(page) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error' && !/favicon/.test(m.text())) errors.push(m.text()); });
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   await page.setViewport({ width: 1400, height: 900 });
   await page.goto(url);
   return errors;

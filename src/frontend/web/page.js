@@ -33,8 +33,10 @@ Module.korva = (function () {
   function draw() {
     frameRequest = 0;
     if (!picture || dirtyTo <= dirtyFrom) return;
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, picture, WIDTH * HEIGHT * 4);
-    context.putImageData(new ImageData(bytes, WIDTH, HEIGHT), 0, 0, 0, dirtyFrom, WIDTH, dirtyTo - dirtyFrom);
+    // Only the rows that changed (a menu's cursor changes a band of 16).
+    const rows = dirtyTo - dirtyFrom;
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, picture + dirtyFrom * WIDTH * 4, rows * WIDTH * 4);
+    context.putImageData(new ImageData(bytes, WIDTH, rows), 0, dirtyFrom);
     dirtyFrom = HEIGHT;
     dirtyTo = 0;
     page.frames++;
@@ -422,7 +424,7 @@ Module.korva = (function () {
   // ---- The page's elements -------------------------------------------------------------------
   function setUp() {
     canvas = $('screen');
-    context = canvas.getContext('2d', { alpha: false });
+    context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
     context.fillStyle = '#000';
     context.fillRect(0, 0, WIDTH, HEIGHT);
     layout();
