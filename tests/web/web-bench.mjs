@@ -71,7 +71,8 @@ try {
   loads.sort((a, b) => a - b);
   console.log(`load to the menu's first picture: median ${loads[2].toFixed(0)} ms (of ${loads.map((t) => t.toFixed(0)).join(', ')})`);
 
-  await sleep(5000);  // the title's sounds are over and the audio rests
+  // The title's tune is over (about 8 s) and the audio rests (3 s after the last sound).
+  await sleep(15000);
   console.log(`idle in the main menu for ${idleSeconds} s:`, JSON.stringify(await cpuOver(idleSeconds)));
 
   // A question's countdown: the test quiz, a player, a game; measured over 8 s of it.
@@ -92,6 +93,25 @@ try {
   await page.waitForFunction(() => /-->|--->/.test(korvaPage.screenText()), { timeout: 60000, polling: 20 });
   await sleep(1000);
   console.log('during a countdown (8 s):', JSON.stringify(await cpuOver(8)));
+
+  // Chromium's own floor for a page that wakes as often as the menu (every 0.02 s) and
+  // changes its canvas as often (about eight times a second), doing nothing else.
+  const floor = `<body style="margin:0;background:#000"><canvas id=c width=640 height=400
+      style="width:1280px;height:800px;image-rendering:pixelated"></canvas><script>
+      const x = document.getElementById('c').getContext('2d'); let n = 0;
+      function t() {
+        if (++n % 6 === 0) requestAnimationFrame(() => { x.fillStyle = n % 12 ? '#fff' : '#00f'; x.fillRect(200, 200, 40, 16); });
+        setTimeout(t, 20);
+      }
+      t();</script></body>`;
+  await page.goto('about:blank');
+  const other = await browser.newPage();
+  await other.setViewport({ width: 1400, height: 900 });
+  await other.goto('data:text/html,' + encodeURIComponent(floor));
+  await page.close();
+  await sleep(3000);
+  console.log(`a bare page waking every 0.02 s, 8 canvas changes a second (${idleSeconds} s):`,
+              JSON.stringify(await cpuOver(idleSeconds)));
 } finally {
   await browser.close();
   server.close();
