@@ -80,6 +80,28 @@ try {
     }
   }
   check(same, 'the canvas shows the main menu as korva-sim composes it', compared);
+  // F12 downloads the picture as a PNG: the menu again.
+  const downloads = path.join(work, 'downloads');
+  fs.mkdirSync(downloads, { recursive: true });
+  const browserCdp = await browser.target().createCDPSession();
+  await browserCdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await press(page, 'F12');
+  let shot = null;
+  for (let i = 0; i < 50 && !shot; i++) {
+    await sleep(100);
+    shot = fs.readdirSync(downloads).find((f) => /^korva-\d{8}-\d{6}\.png$/.test(f)) || null;
+  }
+  let shotCompared = 'no screenshot was downloaded';
+  if (shot) {
+    try {
+      shotCompared = execFileSync(frameCompare, [path.join(downloads, shot), ...refs]).toString().trim();
+      shot = true;
+    } catch (e) {
+      shotCompared = String(e.stdout || e.message);
+      shot = false;
+    }
+  }
+  check(shot === true, 'F12 downloads the picture as a PNG', shotCompared);
   const scale = await page.evaluate(() => document.getElementById('screen').style.width);
   check(scale === '1280px', 'the picture is shown at twice its size in a 1400 x 900 page', scale);
 
@@ -209,10 +231,6 @@ try {
   await sleep(300);
 
   // ---- The player file downloads as it is kept -----------------------------------------------
-  const downloads = path.join(work, 'downloads');
-  fs.mkdirSync(downloads, { recursive: true });
-  const browserCdp = await browser.target().createCDPSession();
-  await browserCdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   await page.click('#save-players');
   await sleep(1000);
   const saved = path.join(downloads, 'KORVAWEB.DAT');
@@ -233,6 +251,24 @@ try {
   await page.click('#again');
   await waitText(page, '終了する');
   check(true, 'the start-again button runs the program again');
+
+  // ---- The mouse with /M: up and down move the cursor, the left button chooses -----------------
+  await page.close();  // its lock goes with it
+  page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 900 });
+  await page.goto(url + '?args=/M');
+  await waitText(page, '終了する');
+  await sleep(300);
+  const box = await (await page.$('#screen')).boundingBox();  // 1280 x 800: two points a unit
+  const x = box.x + box.width / 2, y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.move(x, y + 96, { steps: 8 });  // 48 units: three items down
+  await sleep(300);
+  await page.mouse.down();
+  await sleep(100);
+  await page.mouse.up();
+  await waitText(page, '入力して下さい', 10);
+  check(true, 'with /M the mouse moves the cursor three items down and its button chooses');
 } catch (e) {
   check(false, 'the browser test ran to its end', e.stack || String(e));
   if (page) await page.screenshot({ path: path.join(work, 'failure.png') }).catch(() => {});
