@@ -14,7 +14,7 @@ endif()
 
 # The page in Chromium (tests/web).  It skips when Chromium, node or Emscripten are missing
 # (not in CI); the sanitizers' build leaves it out (the page is not built with them).
-if(NOT KORVA_SANITIZE)
+if(KORVA_TESTS AND NOT KORVA_SANITIZE)
   add_test(NAME frontend.web
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/web-test.sh ${KORVA_WEB_BUILD}/web
             $<TARGET_FILE:korva-sim> $<TARGET_FILE:kvq> $<TARGET_FILE:frame_compare>
