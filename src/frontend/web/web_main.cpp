@@ -1,7 +1,6 @@
 // The web page's main(): prepares the page's files, runs the program, and starts it again
 // when the page asks.  The page (page.js) calls the functions exported here.
 #include <emscripten.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,15 +72,6 @@ std::vector<std::string> SplitArguments(const std::string& text) {
 
 }  // namespace
 
-// The browser has one disk per page origin, shared by its tabs: flock, which the file layer
-// takes for the player data, is the page's lock (the Web Locks API), held for the page's
-// life.  Emscripten's own flock only pretends.
-extern "C" int flock(int fd, int operation) {
-  if ((operation & LOCK_UN) || lockHeld) return 0;
-  errno = EWOULDBLOCK;
-  return -1;
-}
-
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void korva_special_key(int key) {
@@ -140,6 +130,13 @@ EMSCRIPTEN_KEEPALIVE void korva_restart() {
 
 int main() {
   lockHeld = PreparePage() != 0;
+  // The browser has one disk per page origin, shared by its tabs, and Emscripten's flock only
+  // pretends: the lock the file layer takes for the player data is the page's Web Lock, held
+  // for the page's life.  Without it the lock call fails as flock does when another process
+  // holds the file, and the program says so as it does on the desktop.
+  platform::SetFileFaultHook([](platform::FileCall call) {
+    return call == platform::FileCall::kLock && !lockHeld ? EWOULDBLOCK : 0;
+  });
   chdir(kDirectory);
   char* text = PageArguments();
   const std::vector<std::string> arguments = SplitArguments(text);
