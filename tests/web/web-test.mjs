@@ -238,6 +238,27 @@ try {
   check(fs.existsSync(saved) && Buffer.compare(fs.readFileSync(saved), Buffer.from(kept)) === 0,
         'the player file downloads with the bytes the page keeps');
 
+  // ---- A player file loaded: an empty one is refused, a kept one goes back in place ---------
+  const loadPlayers = async (file) => {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#load-players')]);
+    await chooser.accept([file]);
+  };
+  fs.writeFileSync(path.join(work, 'EMPTY.DAT'), '');
+  const dialog = new Promise((resolve) => page.once('dialog', async (d) => { await d.accept(); resolve(d.message()); }));
+  await loadPlayers(path.join(work, 'EMPTY.DAT'));
+  const refusedLoad = await dialog;
+  const stillKept = await page.evaluate(() => Array.from(FS.readFile('/korva/KORVAWEB.DAT')));
+  check(/cannot be used/.test(refusedLoad) && Buffer.compare(Buffer.from(stillKept), Buffer.from(kept)) === 0,
+        'an empty player file is refused and the kept one stays', refusedLoad);
+  await loadPlayers(saved);
+  await waitText(page, '終了する');
+  await sleep(300);
+  await press(page, 'Enter');
+  const reloaded = await waitText(page, 'あなたの名前を選んで下さい');
+  check(reloaded.includes('はなこ'), 'the downloaded player file loads back, and the program starts on it', reloaded);
+  await press(page, 'Escape');
+  await sleep(300);
+
   // ---- A damaged quiz data file: fatal error 3 on the canvas; the end; starting again --------
   await loadQuiz(page, path.join(work, 'BROKEN.KVQ'));
   const fatal = await waitText(page, '指定のデータがクイズデータではありません。', 20);

@@ -321,6 +321,8 @@ Module.korva = (function () {
     transaction.onerror = transaction.onabort = () => {
       store.pending--;
       store.failed = String(transaction.error || 'error');
+      notice('The player data could not be kept in this browser: ' + store.failed +
+             '. Download the player file to keep it.');
     };
   }
   function watchSaves() {
@@ -412,9 +414,17 @@ Module.korva = (function () {
     button.focus();
     startAgainClicked = () => { startAgainClicked = null; resolve(); };
   });
+  // A line in the page's bar for what the picture cannot say.
+  function notice(text) {
+    const line = $('notice');
+    line.textContent = text;
+    line.hidden = false;
+    console.error('korva: ' + text);
+  }
   page.prepare = async () => {
     FS.mkdir(DIRECTORY);
     store.db = await openStore();
+    if (!store.db) notice('This browser keeps no data for this page: players are lost when it closes.');
     if (store.db) await restoreFiles(store.db);
     FS.writeFile(QUIZ, FS.readFile(BUNDLED_QUIZ));
     watchSaves();
