@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -161,10 +162,8 @@ int main() {
     }
     if (!fault.empty()) std::fprintf(stderr, "korva: %s\n", fault.c_str());
     theHost = nullptr;  // no more input for this run; its last picture and text stay
-    if (!restart) {
-      host.PresentNow(face);
-      AwaitStartAgain(status);
-    }
+    host.PresentNow(face);  // drawn now: the picture's buffer goes with the host
+    if (!restart) AwaitStartAgain(status);
     theMachine = nullptr;
     platform::SetMachine(nullptr);
     ResetProgram();
