@@ -117,7 +117,10 @@ Module.korva = (function () {
     }
     if (e.ctrlKey || e.altKey || e.metaKey) return;  // the browser's own shortcuts
     if (page.state !== 'running') return;  // the page's buttons have the keys then
-    if (e.target && e.target.tagName === 'INPUT' && e.target.id !== 'keys') return;
+    // The game's text comes through the hidden input: it keeps the focus while the game runs
+    // (a key pressed elsewhere, after a click on a button, goes there).
+    if (e.key === 'Tab') e.preventDefault();
+    focusKeys();
     const special = SPECIAL[e.key];
     if (special) {
       e.preventDefault();
