@@ -4,7 +4,9 @@
 #
 # Xvfb picks its own free display number (-displayfd), so servers started at the same time
 # by different test runs never share one; xvfb-run -a chooses racily and a second run could
-# end up talking to the first one's server, which then vanishes under it.
+# end up talking to the first one's server, which then vanishes under it.  -noreset: a
+# server that resets when its last client leaves refuses connections for a moment, and a
+# test that closes its window and opens the next one can hit that moment.
 set -euo pipefail
 screen=$1
 shift
