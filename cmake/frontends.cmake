@@ -20,7 +20,9 @@ target_link_libraries(korva-sim PRIVATE korva_headless)
 file(GLOB TTY_SOURCES CONFIGURE_DEPENDS src/frontend/tty/*.cpp)
 list(FILTER TTY_SOURCES EXCLUDE REGEX ".*/tty_main\\.cpp$")
 add_library(korva_tty STATIC ${TTY_SOURCES})
-target_link_libraries(korva_tty PUBLIC korva_frontend_common)
+# libchafa picks the symbol and the colours of each cell that shows graphics.
+pkg_check_modules(CHAFA REQUIRED IMPORTED_TARGET chafa)
+target_link_libraries(korva_tty PUBLIC korva_frontend_common PRIVATE PkgConfig::CHAFA)
 add_executable(korva-tty src/frontend/tty/tty_main.cpp)
 target_link_libraries(korva-tty PRIVATE korva_tty)
 
@@ -45,6 +47,8 @@ endif()
 # Tools of the front-end tests: a frame comparer and an X client that plays the user.
 add_executable(frame_compare tests/frontend/frame_compare.cpp)
 target_link_libraries(frame_compare PRIVATE PNG::PNG)
+add_executable(pane_compare tests/frontend/pane_compare.cpp)
+target_link_libraries(pane_compare PRIVATE PNG::PNG)
 if(X11_FOUND)
   add_executable(xpoke tests/frontend/xpoke.cpp)
   target_link_libraries(xpoke PRIVATE PkgConfig::X11)
@@ -59,6 +63,7 @@ add_test(NAME frontend.window
           $<TARGET_FILE:frame_compare>)
 add_test(NAME frontend.terminal
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/frontend/terminal-test.sh $<TARGET_FILE:korva-tty>
-          $<TARGET_FILE:kvq>)
+          $<TARGET_FILE:kvq> $<TARGET_FILE:korva-sim> $<TARGET_FILE:pane_compare>
+          ${CMAKE_CURRENT_SOURCE_DIR}/data/quiz.tsv)
 set_tests_properties(frontend.window frontend.terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 set_tests_properties(frontend.window PROPERTIES RESOURCE_LOCK xvfb)  # see frontend.window_input

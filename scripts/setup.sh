@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, once: `setup.sh game` what playing needs
-# (compiler, CMake, SDL2, libpng, the fonts), `setup.sh test` (the default) that and the
+# (compiler, CMake, SDL2, libpng, libchafa, the fonts), `setup.sh test` (the default) that and the
 # tools of the tests, fuzz targets, benchmarks and packaging.
 # Safe to run again: packages already present are not reinstalled.
 set -euo pipefail
 
 game_packages=(
   build-essential cmake pkg-config
-  libpng-dev libsdl2-dev
+  libpng-dev libsdl2-dev libchafa-dev
   xfonts-shinonome unifont
 )
 test_packages=(

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# The terminal front end under tmux: a terminal too small gets a request to enlarge it and
-# the program waits; enlarged, it asks for the player data file and reaches the main menu,
-# whose six texts stand in their columns; menu item 6 ends it with status 0 and the terminal
-# as it was (main screen, cursor shown, the same modes).  Ctrl+C, SIGTERM and a crash
-# (SIGSEGV) restore the terminal too.
+# The terminal front end under tmux: a terminal too small gets a request to enlarge it, in
+# Japanese and English, and the program waits; at 80 x 24 it asks for the player data file
+# and reaches the main menu, whose six texts stand in their columns; menu item 6 ends it
+# with status 0 and the terminal as it was (main screen, cursor shown, the same modes).
+# After real games (played by korva-sim), the personal data screen at 80 x 24 shows the
+# radar chart's rate octagon and overall circle where the headless frame has them, and a
+# game shows its question.  Ctrl+C, SIGTERM, SIGHUP and a crash (SIGSEGV) restore the
+# terminal too and end with 128 + the signal's number; no way out prints the text screen.
 #
-#   tests/frontend/terminal-test.sh KORVA_TTY KVQ
+#   tests/frontend/terminal-test.sh KORVA_TTY KVQ KORVA_SIM PANE_COMPARE QUIZ.tsv
 set -euo pipefail
 korva_tty=$1
 kvq=$2
+korva_sim=$3
+pane_compare=$4
+quiz=$5
 here=$(cd "$(dirname "$0")" && pwd)
 
 if ! command -v tmux > /dev/null; then
@@ -27,6 +33,7 @@ trap cleanup EXIT
 "$kvq" build "$here/menu.tsv" -o "$work/QDATA.KVQ" > "$work/kvq.log" 2>&1 || { cat "$work/kvq.log"; exit 1; }
 
 export LC_ALL=C.UTF-8
+export COLORTERM=truecolor  # 24-bit colour, as most terminals have
 t() { tmux -L "$socket" "$@"; }
 pane() { t capture-pane -p -t "$session"; }
 fail() {
@@ -78,12 +85,15 @@ check_restored() {
 
 # ---- Too small, enlarged, the player data file, the main menu, item 6 ---------------------
 start 70 20
-wait_for "Please enlarge the terminal to 80 x 25 (now 70 x 20)."
+wait_for "Please enlarge the terminal to 80 x 24 or more (now 70 x 20)."
+wait_for "端末を 80 x 24 以上に広げて下さい（今 70 x 20）"
 sleep 0.5
 pane | grep -qF "新しく作成しますか" && fail "the program went on in a terminal too small"
-t resize-window -t "$session" -x 80 -y 25
+t resize-window -t "$session" -x 80 -y 23
+wait_for "(now 80 x 23)"
+t resize-window -t "$session" -x 80 -y 24
 wait_for "新しく作成しますか"
-echo "ok: a terminal of 70 x 20 is asked to be enlarged and the program waits until it is"
+echo "ok: a terminal of 70 x 20 or 80 x 23 is asked to be enlarged; the program waits until it is 80 x 24"
 t send-keys -t "$session" y Enter
 wait_for "終了する"
 sleep 0.5
@@ -96,8 +106,9 @@ for text in ゲームを開始する ランキングを見る 個人データを
     *) fail "row $row does not show $text: \"$line\"" ;;
   esac
   prefix=${line%%"$text"*}
-  # Everything left of the text is one column wide (blanks, half blocks, the cursor).
-  narrow=$(printf '%s' "$prefix" | tr -d ' \-><' | sed 's/▀//g')
+  # Everything left of the text is one column wide (blanks, the cursor, the graphics'
+  # symbols: blocks, lines, sextants, wedges).
+  narrow=$(printf '%s' "$prefix" | tr -d ' \-><' | perl -CSD -pe 's/[\x{2500}-\x{259F}\x{1FB00}-\x{1FBFF}]//g')
   [ -z "$narrow" ] || fail "row $row: unexpected characters before $text: \"$prefix\""
   [ "$((${#prefix} + 1))" = 33 ] || fail "row $row: $text at column $((${#prefix} + 1)), expected 33"
   row=$((row + 1))
@@ -106,9 +117,63 @@ echo "ok: the six menu texts stand at column 33 of rows 13-18"
 t send-keys -t "$session" Down Down Down Down Down Enter
 check_restored "menu item 6" 0
 
+pane | grep -qF "終了する" && fail "menu item 6: the text screen was printed on leaving"
+
+# ---- After real games: the personal data screen and a game at 80 x 24 ---------------------
+games=$work/games
+mkdir -p "$games"
+"$kvq" build "$quiz" -o "$games/QDATA.KVQ" > "$work/kvq.log" 2>&1 || { cat "$work/kvq.log"; exit 1; }
+"$korva_sim" --cwd "$games" --script "$here/personal-games.sim" > "$work/sim.log" 2>&1 ||
+  { cat "$work/sim.log"; fail "korva-sim did not play the games"; }
+# The headless frame of the personal data screen, from the same player file.
+cp -r "$games" "$work/headless"
+status=0
+"$korva_sim" --cwd "$work/headless" --png "$work/personal.png" --max-time 60 \
+  -e 'UNTIL "終了する" DOWN DOWN ENTER UNTIL "誰のデータを見ますか" ENTER UNTIL "AnyKey" WAIT 1' \
+  > "$work/sim.log" 2>&1 || status=$?
+[ "$status" = 3 ] || { cat "$work/sim.log"; fail "korva-sim did not show the personal data (status $status)"; }
+cp "$games/KORVAPLY.DAT" "$games/QDATA.KVQ" "$work/"
+start 80 24
+wait_for "終了する"
+sleep 0.3
+t send-keys -t "$session" Down Down Enter
+wait_for "誰のデータを見ますか"
+t send-keys -t "$session" Enter
+wait_for "AnyKey"
+sleep 0.5
+t capture-pane -e -p -t "$session" > "$work/personal.pane"
+# Red: the overall circle; cyan: the rate octagon, in this palette.
+"$pane_compare" "$work/personal.png" "$work/personal.pane" 0 0 FF0000 00FFFF > "$work/compare.log" ||
+  { cat "$work/compare.log"; fail "the chart's strokes are missing in the terminal"; }
+sed 's/^/  /' "$work/compare.log"
+for text in "はなこ" "ゲーム回数" "２回" "42.5%"; do  # "AnyKey：戻る" blinks
+  pane | grep -qF "$text" || fail "the personal data screen lacks $text"
+done
+echo "ok: the personal data screen at 80 x 24 shows its figures, and the chart's octagon and circle where the frame has them"
+t send-keys -t "$session" Space
+wait_for "誰のデータを見ますか"
+t send-keys -t "$session" Escape
+sleep 0.3
+wait_for "終了する"
+# A game: the player, then the game screen.
+t send-keys -t "$session" Enter
+wait_for "あなたの名前を選んで下さい"
+t send-keys -t "$session" Enter
+wait_for "ボーダーライン"
+wait_for "得点"
+sleep 0.3
+t capture-pane -p -t "$session" > "$work/game.pane"
+for text in "ステージ" "ボーダーライン" "はなこ" "得点" "正答率"; do
+  grep -qF -- "$text" "$work/game.pane" || fail "the game screen lacks $text"
+done
+[ "$(wc -l < "$work/game.pane")" = 24 ] || fail "the game screen is not 24 rows"
+echo "ok: a game at 80 x 24 shows its screen"
+t send-keys -t "$session" C-c
+check_restored "Ctrl+C in a game" 130
+
 # ---- Ways out by signal ---------------------------------------------------------------------
 # With /M the program uses the mouse: the terminal reports it, until the program ends.
-for way in "Ctrl+C:130:" "SIGTERM:143:/M" "SIGSEGV:139:"; do
+for way in "Ctrl+C:130:" "SIGTERM:143:/M" "SIGHUP:129:" "SIGSEGV:139:"; do
   IFS=: read -r name want args <<< "$way"
   start 80 25 "$args"
   wait_for "終了する"
@@ -120,7 +185,9 @@ for way in "Ctrl+C:130:" "SIGTERM:143:/M" "SIGSEGV:139:"; do
   case "$name" in
     Ctrl+C) t send-keys -t "$session" C-c ;;
     SIGTERM) kill -TERM "$(program_pid)" ;;
+    SIGHUP) kill -HUP "$(program_pid)" ;;
     SIGSEGV) kill -SEGV "$(program_pid)" ;;
   esac
   check_restored "$name" "$want"
+  pane | grep -qF "終了する" && fail "$name: the text screen was printed on leaving"
 done

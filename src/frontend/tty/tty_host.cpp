@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,8 +72,8 @@ void TtyHost::UpdateSize() {
     columns_ = columns;
     rows_ = rows;
   }
-  tooSmall_ = columns_ < kColumns || rows_ < kRows;
-  originRow_ = tooSmall_ ? 0 : (rows_ - kRows) / 2;
+  tooSmall_ = columns_ < kColumns || rows_ < kMinRows;
+  originRow_ = tooSmall_ || rows_ < kRows ? 0 : (rows_ - kRows) / 2;
   originColumn_ = tooSmall_ ? 0 : (columns_ - kColumns) / 2;
   needFull_ = true;
 }
@@ -88,12 +89,14 @@ void TtyHost::TakeSignals() {
 
 void TtyHost::WaitForSize() {
   while (tooSmall_) {
-    char message[160];
+    // In Japanese and in English, a line each; the terminal cuts what is wider than it (its
+    // automatic wrap is off).
+    char message[256];
     std::snprintf(message, sizeof message,
-                  "Please enlarge the terminal to 80 x 25 (now %d x %d).", columns_, rows_);
-    std::string line(message);
-    if (static_cast<int>(line.size()) > columns_) line.resize(static_cast<size_t>(std::max(columns_, 1)));
-    terminal_.Write("\x1b[0m\x1b[2J\x1b[1;1H" + line + "\x1b[?25l");
+                  "\x1b[0m\x1b[2J\x1b[1;1H端末を 80 x 24 以上に広げて下さい（今 %d x %d）。"
+                  "\x1b[2;1HPlease enlarge the terminal to 80 x 24 or more (now %d x %d).\x1b[?25l",
+                  columns_, rows_, columns_, rows_);
+    terminal_.Write(message);
     struct pollfd fds[2] = {{terminal_.inputFd(), POLLIN, 0}, {terminal_.signalFd(), POLLIN, 0}};
     if (poll(fds, 2, -1) > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) hangup_ = true;
     CheckHangup();
@@ -101,6 +104,29 @@ void TtyHost::WaitForSize() {
     TakeSignals();
   }
   needFull_ = true;
+}
+
+namespace {
+
+// Whether a text row shows something: a character other than a blank, or reverse video.
+bool RowHoldsText(const platform::FrontEndFace& m, int row) {
+  for (int c = 0; c < kColumns; ++c) {
+    const platform::TextCell& cell = m.Cell(row, c);
+    if ((cell.byte != 0x20 && cell.byte != 0) || (cell.attr & platform::kAttrReverse)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int FirstRowShown(const platform::FrontEndFace& m, int terminalRows) {
+  const int rows = m.textRows();
+  if (terminalRows >= rows) return 0;
+  const int last = rows - 1;
+  if (!RowHoldsText(m, last)) return 0;
+  if (!RowHoldsText(m, 0)) return 1;
+  if (m.cursorVisible() && (m.cursorRow() == 0 || m.cursorRow() == last)) return m.cursorRow() == last ? 1 : 0;
+  return m.RowGeneration(last) > m.RowGeneration(0) ? 1 : 0;
 }
 
 void TtyHost::Deliver(platform::FrontEndFace& machine, const std::vector<InputEvent>& events) {
@@ -135,9 +161,12 @@ void TtyHost::Present(platform::FrontEndFace& machine) {
     return;
   }
   picture_.Build(machine, now);
+  const int first = FirstRowShown(machine, rows_);
+  if (first != firstRow_) needFull_ = true;
+  firstRow_ = first;
   std::string out;
   if (needFull_) out = "\x1b[0m\x1b[2J";
-  out += picture_.Update(originRow_, originColumn_, needFull_);
+  out += picture_.Update(originRow_, originColumn_, needFull_, first, std::min(rows_, kRows));
   terminal_.Write(out);
   shownStamp_ = stamp;
   shownValid_ = true;
@@ -191,8 +220,12 @@ int RunTerminal(const char* name, const std::vector<std::string>& arguments) {
   std::string fault;
   int status = common::RunProgram(arguments, fault);
   terminal.Close();
-  std::string left = common::TextLeftOnScreen(face);
-  if (!left.empty()) std::fwrite(left.data(), 1, left.size(), stdout);
+  // What the program left on the screen when it ended by itself (a usage text, a fatal
+  // error's message); nothing when the terminal went away.
+  if (!host.hungUp()) {
+    std::string left = common::TextLeftOnScreen(face);
+    if (!left.empty()) std::fwrite(left.data(), 1, left.size(), stdout);
+  }
   if (!fault.empty()) std::fprintf(stderr, "%s: %s\n", name, fault.c_str());
   platform::SetMachine(nullptr);
   return status;

@@ -13,6 +13,15 @@
 
 namespace tty {
 
+// The smallest terminal that plays has 80 columns and this many rows.
+constexpr int kMinRows = 24;
+
+// The first text row (0-based) a terminal of `terminalRows` rows shows.  All rows fit
+// from 25 rows on.  In 24 rows, rows 1-24 show, unless row 25 holds text: then rows 2-25,
+// except when row 1 holds text too and has the cursor, or newer text than row 25 (with the
+// cursor on row 25, rows 2-25).
+int FirstRowShown(const platform::FrontEndFace& machine, int terminalRows);
+
 class TtyHost : public platform::Host {
  public:
   TtyHost(Terminal& terminal, bool trueColour);
@@ -23,12 +32,14 @@ class TtyHost : public platform::Host {
   void SleepUntil(double deadline) override;
   platform::WallClock WallTime() override;
   void Service(platform::FrontEndFace& machine) override;
+  // Whether the terminal went away (the program was ended for it).
+  bool hungUp() const { return hangup_; }
 
  private:
   void Deliver(platform::FrontEndFace& machine, const std::vector<InputEvent>& events);
   void TakeSignals();
   void UpdateSize();
-  // While the terminal is smaller than 80 x 25: a request to enlarge it, and the program waits.
+  // While the terminal is smaller than 80 x 24: a request to enlarge it, and the program waits.
   void WaitForSize();
   void Present(platform::FrontEndFace& machine);
   void CheckHangup();
@@ -40,6 +51,7 @@ class TtyHost : public platform::Host {
 
   int columns_ = 80, rows_ = 25;
   int originRow_ = 0, originColumn_ = 0;
+  int firstRow_ = 0;  // the first text row shown (1 when row 25 is shown in 24 rows)
   bool tooSmall_ = false;
   bool hangup_ = false;
 

@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint8_t kReverse = platform::kAttrReverse;
 constexpr uint8_t kBlink = platform::kAttrBlink;
-const std::string kUpperHalf = "\u2580";
 
 // How much of a cell each colour covers, by graphics colour: entries of the palette that
 // show the same colour count as one (`canonical` maps each entry to the first of them).
@@ -78,7 +77,11 @@ void TerminalPicture::Build(const platform::FrontEndFace& m, double now) {
 
   // Count again only the bands of cells whose graphics changed (all of them when the
   // palette's sharing of colours or the cell height did).
-  bool recountAll = plane_.empty() || canonical != canonical_ || cellHeight != countedCellHeight_;
+  std::array<uint32_t, 8> colours;
+  std::copy(palette, palette + 8, colours.begin());
+  bool recountAll = plane_.empty() || canonical != canonical_ || cellHeight != countedCellHeight_ ||
+                    colours != paletteSeen_;
+  paletteSeen_ = colours;
   if (plane_.empty()) plane_.assign(static_cast<size_t>(platform::kWidth) * platform::kHeight, 0);
   canonical_ = canonical;
   countedCellHeight_ = cellHeight;
@@ -115,11 +118,17 @@ void TerminalPicture::Build(const platform::FrontEndFace& m, double now) {
     }
     Histogram* upper = &upper_[r * kColumns];
     Histogram* lower = &lower_[r * kColumns];
+    SymbolCell* symbols = &symbols_[r * kColumns];
     if (changed) {
       for (int c = 0; c < kColumns; ++c) {
         Count(m, canonical, c * 8, y0, upperHeight, upper[c]);
         Count(m, canonical, c * 8, y0 + upperHeight, cellHeight - upperHeight, lower[c]);
       }
+      band_.resize(static_cast<size_t>(platform::kWidth) * cellHeight);
+      for (int y = 0; y < cellHeight; ++y)
+        for (int x = 0; x < platform::kWidth; ++x)
+          band_[static_cast<size_t>(y) * platform::kWidth + x] = palette[m.Pixel(x, y0 + y) & 7];
+      painter_.PaintRow(band_.data(), platform::kWidth, cellHeight, kColumns, symbols);
     }
     for (int c = 0; c < kColumns; ++c) {
       const platform::TextCell& cell = m.Cell(r, c);
@@ -167,9 +176,9 @@ void TerminalPicture::Build(const platform::FrontEndFace& m, double now) {
       }
       // Graphics only, one cell at a time (a hidden or blank double-byte character too).
       for (int k = 0; k < width; ++k) {
-        TermCell& g = next_[r * kColumns + c + k];
-        uint32_t top = Dominant(upper[c + k], palette), bottom = Dominant(lower[c + k], palette);
-        g = top == bottom ? TermCell{" ", 0xFFFFFF, bottom, false} : TermCell{kUpperHalf, top, bottom, false};
+        const SymbolCell& s = symbols[c + k];
+        next_[r * kColumns + c + k] =
+            s.glyph == " " ? TermCell{" ", 0xFFFFFF, s.bg, false} : TermCell{s.glyph, s.fg, s.bg, false};
       }
       c += width - 1;
     }
@@ -227,18 +236,18 @@ void TerminalPicture::AppendColours(std::string& out, uint32_t fg, uint32_t bg) 
   bgNow_ = bg;
 }
 
-std::string TerminalPicture::Update(int originRow, int originColumn, bool full) {
+std::string TerminalPicture::Update(int originRow, int originColumn, bool full, int first, int count) {
   std::string out;
   if (full || !haveShown_) coloursKnown_ = false;
   auto go = [&](int r, int c) {
     out += "\x1b[";
-    AppendNumber(out, originRow + r + 1);
+    AppendNumber(out, originRow + r - first + 1);
     out += ';';
     AppendNumber(out, originColumn + c + 1);
     out += 'H';
   };
   const bool all = full || !haveShown_;
-  for (int r = 0; r < kRows; ++r) {
+  for (int r = first; r < first + count && r < kRows; ++r) {
     if (!all && !(rowsBuilt_ & (1u << r))) continue;  // as shown already
     for (int c = 0; c < kColumns; ++c) {
       const int i = r * kColumns + c;
@@ -258,7 +267,7 @@ std::string TerminalPicture::Update(int originRow, int originColumn, bool full) 
       out += n.glyph;
     }
   }
-  if (cursorShown_) {
+  if (cursorShown_ && cursorRow_ >= first && cursorRow_ < first + count) {
     go(cursorRow_, cursorColumn_);
     out += "\x1b[?25h";
   } else {

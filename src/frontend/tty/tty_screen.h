@@ -4,8 +4,8 @@
 //   - text in one of the eight fixed text colours over the graphics colour that covers most
 //     of the cell; reverse video shows the text colour as background and the graphics
 //     colour (dark on the program's screens) as the character's colour;
-//   - a cell without text shows the graphics with an upper half block: the colour of its
-//     upper half as foreground, of its lower half as background, a blank when they agree;
+//   - a cell without text shows the graphics as the symbol and two colours that libchafa
+//     finds best for its pixels (symbols.h), a blank in one colour where the cell is plain;
 //   - a full-width character covers two cells.
 // Every character is placed with its own cursor address, so a character whose width the
 // terminal counts differently (○ × ■ ▼ ★ ...) cannot shift the rest of its row.  Only the
@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "frontend/tty/symbols.h"
 #include "platform/frontend_face.h"
 
 namespace tty {
@@ -34,14 +36,16 @@ struct TermCell {
 
 class TerminalPicture {
  public:
-  explicit TerminalPicture(bool trueColour) : trueColour_(trueColour) {}
+  explicit TerminalPicture(bool trueColour, SymbolSet symbols = SymbolSet::kBlocks)
+      : trueColour_(trueColour), painter_(symbols) {}
 
   // Takes the picture of the machine at time `now` (blink phase included).
   void Build(const platform::FrontEndFace& machine, double now);
-  // The output that brings the terminal from the last update to the picture built last,
-  // with the 80 x 25 area's top left corner at 0-based (row, column) of the terminal.
-  // `full` rewrites every cell (after a clear or a resize).
-  std::string Update(int originRow, int originColumn, bool full);
+  // The output that brings the terminal from the last update to the picture built last:
+  // `count` rows from row `first` (0-based) of the picture, the first of them at 0-based
+  // (row, column) of the terminal.  `full` rewrites every cell (after a clear, a resize, or
+  // a change of the rows shown).  The cursor shows only on a row shown.
+  std::string Update(int originRow, int originColumn, bool full, int first = 0, int count = kRows);
 
   const TermCell& Cell(int row, int column) const { return next_[row * kColumns + column]; }
   bool trueColour() const { return trueColour_; }
@@ -66,6 +70,11 @@ class TerminalPicture {
   std::vector<uint8_t> plane_;
   std::array<Histogram, kColumns * kRows> upper_{}, lower_{};
   std::array<int, 8> canonical_{};
+  std::array<uint32_t, 8> paletteSeen_{};
+  // The graphics of each cell as symbols, painted again with its band.
+  SymbolPainter painter_;
+  std::array<SymbolCell, kColumns * kRows> symbols_{};
+  std::vector<uint32_t> band_;
   int countedCellHeight_ = 0;
   uint64_t graphicsSeen_ = 0;  // the machine's graphics generation when last looked at
   std::array<uint64_t, kRows> rowSeen_{};  // each text row's generation when last built

@@ -1,0 +1,117 @@
+// The terminal's cells from the graphics: symbols, text over them, and the rows a short terminal shows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/tty/tty_host.h"
+#include "frontend/tty/tty_screen.h"
+#include "test_machine.h"
+
+namespace {
+
+int Red(uint32_t c) { return static_cast<int>(c >> 16); }
+int Green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
+int Blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
+
+TEST(TerminalSymbols, ThinLinesKeepTheirColourAndDithersAverage) {
+  TestMachine tm;
+  platform::Machine& m = tm.machine;
+  const uint32_t red = tm.face.PaletteColour(4), blue = tm.face.PaletteColour(1);
+  ASSERT_EQ(red, 0xFF0000u);
+  // Row 1: cell 0 blue with a red line of one pixel across it; cell 1 plain blue; cell 2 a
+  // checkerboard of red and blue; cell 3 a red line one pixel wide from top to bottom.
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) m.SetPixel(x, y, 1);
+  for (int x = 0; x < 8; ++x) m.SetPixel(x, 5, 4);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 16; x < 24; ++x)
+      if ((x + y) % 2) m.SetPixel(x, y, 4);
+  for (int y = 0; y < 16; ++y) m.SetPixel(27, y, 4);
+  tty::TerminalPicture picture(true);
+  picture.Build(tm.face, 0);
+
+  for (int c : {0, 3}) {
+    const tty::TermCell& line = picture.Cell(0, c);
+    SCOPED_TRACE("cell " + std::to_string(c) + ": " + line.glyph);
+    EXPECT_NE(line.glyph, " ");
+    // One colour is the line's red (mixed at most half with the ground, as the symbol's
+    // stroke may be thicker than a pixel), the other the ground's blue.
+    const uint32_t stroke = Red(line.fg) > Red(line.bg) ? line.fg : line.bg;
+    const uint32_t ground = stroke == line.fg ? line.bg : line.fg;
+    EXPECT_GE(Red(stroke), 120);
+    EXPECT_GE(Red(stroke), Blue(stroke));
+    EXPECT_GE(Blue(ground), 170);
+    EXPECT_LT(Red(ground), 60);
+  }
+  EXPECT_EQ(picture.Cell(0, 1), (tty::TermCell{" ", 0xFFFFFF, blue, false}));
+  // The checkerboard: its colours mixed, whatever symbol shows them.
+  const tty::TermCell& mix = picture.Cell(0, 2);
+  for (uint32_t colour : {mix.fg, mix.bg}) {
+    if (mix.glyph == " " && colour == mix.fg) continue;
+    EXPECT_NEAR(Red(colour), 128, 40) << mix.glyph;
+    EXPECT_NEAR(Blue(colour), 128, 40) << mix.glyph;
+    EXPECT_EQ(Green(colour), 0);
+  }
+}
+
+TEST(TerminalSymbols, TextWinsOverGraphicsInItsCells) {
+  TestMachine tm;
+  platform::Machine& m = tm.machine;
+  for (int y = 16; y < 32; ++y)
+    for (int x = 0; x < 640; ++x) m.SetPixel(x, y, (x / 3) % 2 ? 2 : 1);  // stripes
+  m.SetCursor(1, 2);
+  m.SetAttribute(7);
+  m.WriteText(platform::Utf8ToCp932("A漢"));
+  tty::TerminalPicture picture(true);
+  picture.Build(tm.face, 0);
+  EXPECT_EQ(picture.Cell(1, 2).glyph, "A");
+  EXPECT_EQ(picture.Cell(1, 3).glyph, "漢");
+  EXPECT_TRUE(picture.Cell(1, 3).wide);
+  EXPECT_EQ(picture.Cell(1, 2).fg, 0xFFFFFFu);
+  EXPECT_NE(picture.Cell(1, 1).glyph, " ");  // the stripes beside the text are graphics
+  const std::string out = picture.Update(0, 0, true);
+  EXPECT_NE(out.find("\x1b[2;3H"), std::string::npos);
+  EXPECT_NE(out.find("A"), std::string::npos);
+}
+
+// Which rows a terminal of 24 rows shows: rows 2-25 only for the text of row 25.
+TEST(TerminalRows, TwentyFourRowsShowTheRowsThatMatter) {
+  struct Case {
+    const char* what;
+    bool top, bottom;  // text on row 1, on row 25
+    bool bottomNewer;  // row 25 written after row 1
+    int cursorRow;     // 0-based, -1: hidden
+    int terminalRows;
+    int first;
+  };
+  const Case cases[] = {
+      {"row 25 blank", true, false, false, -1, 24, 0},
+      {"row 25 only", false, true, false, -1, 24, 1},
+      {"row 25 newer", true, true, true, -1, 24, 1},
+      {"row 1 newer", true, true, false, -1, 24, 0},
+      {"cursor on row 1", true, true, true, 0, 24, 0},
+      {"cursor on row 25", true, true, false, 24, 24, 1},
+      {"25 rows show all", true, true, true, -1, 25, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TestMachine tm;
+    platform::Machine& m = tm.machine;
+    auto write = [&](int row) {
+      m.SetCursor(row, 0);
+      m.WriteText("text");
+    };
+    if (k.bottomNewer) {
+      if (k.top) write(0);
+      if (k.bottom) write(24);
+    } else {
+      if (k.bottom) write(24);
+      if (k.top) write(0);
+    }
+    m.SetCursorVisible(k.cursorRow >= 0);
+    if (k.cursorRow >= 0) m.SetCursor(k.cursorRow, 10);
+    EXPECT_EQ(tty::FirstRowShown(tm.face, k.terminalRows), k.first);
+  }
+}
+
+}  // namespace
