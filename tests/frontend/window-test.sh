@@ -5,7 +5,8 @@
 # the player data file, answered "y", then the main menu (any phase of its cursor arrow).
 # F12's screenshot equals it too.  Resized, the window shows the picture at the largest
 # whole multiple that fits, centred.  Menu item 6 ends the program with status 0, and so does
-# closing the window.
+# closing the window; SIGINT (Ctrl+C where it was started) and SIGTERM end it with 128 + the
+# signal's number.  None of them prints anything on standard output.
 #
 #   tests/frontend/window-test.sh KORVA KORVA_SIM KVQ XPOKE FRAME_COMPARE
 set -euo pipefail
@@ -85,13 +86,14 @@ wait_picture() {
   fail "the window does not show $what (its picture: ${TMPDIR:-/tmp}/korva-window-test-capture.png)"
 }
 wait_exit() {
-  local pid=$1 what=$2 i
+  local pid=$1 what=$2 want=${3:-0} i
   for ((i = 0; i < 100; i++)); do
     if ! kill -0 "$pid" 2> /dev/null; then
       local status=0
       wait "$pid" || status=$?
-      [ "$status" = 0 ] || fail "$what: exit status $status"
-      echo "ok: $what ends the program with status 0"
+      [ "$status" = "$want" ] || fail "$what: exit status $status, expected $want"
+      [ ! -s korva.out ] || { cat korva.out; fail "$what: the program printed the above on standard output"; }
+      echo "ok: $what ends the program with status $want, printing nothing"
       return 0
     fi
     sleep 0.1
@@ -143,3 +145,13 @@ wait_picture "the main menu at 1 x in a 1000 x 700 window" "$work"/ref/menu-*.pn
 wait_picture "the main menu at 2 x in a 1400 x 880 window" "$work"/ref/menu-*.png
 "$xpoke" close KORVA
 wait_exit "$pid" "closing the window"
+
+for way in INT:130 TERM:143; do
+  # A background job starts with SIGINT ignored, which the program keeps so: reset it here.
+  env --default-signal=INT "$korva" > korva.out 2> korva.err &
+  pid=$!
+  read -r window width height < <("$xpoke" wait KORVA 20) || fail "no window titled KORVA"
+  wait_picture "the main menu" "$work"/ref/menu-*.png
+  kill -"${way%%:*}" "$pid"
+  wait_exit "$pid" "SIG${way%%:*}" "${way##*:}"
+done

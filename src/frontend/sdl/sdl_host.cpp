@@ -13,6 +13,7 @@
 #include <ctime>
 #include <limits>
 
+#include "frontend/common/ending_signal.h"
 #include "frontend/common/run_program.h"
 #include "frontend/common/wall_clock.h"
 #include "frontend/icon/icon.h"
@@ -83,6 +84,8 @@ bool SdlHost::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint("SDL_IME_SHOW_UI", "1");  // the input method's own candidate window
+  // Ctrl+C and SIGTERM end the program with their own status, not as a closed window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
@@ -215,7 +218,7 @@ void SdlHost::SleepUntil(double deadline) {
   if (pending_ || redraw_) wake = std::min(wake, lastPresent_ + frameInterval_);
   wake = std::min(wake, pictureChange_);
   if (noticeUntil_ > 0) wake = std::min(wake, noticeUntil_);
-  if (!(wake > now)) return;
+  if (!(wake > now) || common::EndingSignal()) return;
   if (displayFd_ < 0) {
     double ms = std::ceil((wake - now) * 1000);
     SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(ms, 1000.0 * 3600)));
@@ -235,7 +238,7 @@ void SdlHost::SleepUntil(double deadline) {
   timeout.tv_nsec = static_cast<long>((wait - std::floor(wait)) * 1e9);
   struct pollfd fd = {displayFd_, POLLIN, 0};
   int ready = ppoll(&fd, 1, &timeout, nullptr);
-  if (ready != 0) displayReady_ = true;  // the display spoke, or a signal came (SDL makes it a quit)
+  if (ready != 0) displayReady_ = true;  // the display spoke, or a signal came
 }
 
 void SdlHost::Pump(double now) {
@@ -560,6 +563,7 @@ void SdlHost::HandleEvent(platform::FrontEndFace& machine, const SDL_Event& e) {
 }
 
 void SdlHost::Service(platform::FrontEndFace& machine) {
+  if (int sig = common::EndingSignal()) throw platform::ProgramExit{128 + sig};
   // The program comes here several times per 0.02 s cycle.  The display is asked for new
   // events when the wait saw it speak or something may have queued them; otherwise every
   // few milliseconds while the user types, and a few times a second as a safety net.
@@ -588,6 +592,7 @@ bool RunWindow(const std::vector<std::string>& arguments, int& status) {
   SdlHost host;
   std::string error;
   if (!host.Open(error)) return false;
+  common::CatchEndingSignals();
   platform::Machine machine(host);
   platform::FrontEndFace face(machine);
   platform::SetMachine(&machine);
@@ -596,12 +601,22 @@ bool RunWindow(const std::vector<std::string>& arguments, int& status) {
 
   std::string fault;
   status = common::RunProgram(arguments, fault);
-  host.DrainAudio(face, 2.0);  // the last beep or note is heard out
+  const int sig = common::EndingSignal();
+  if (!sig) host.DrainAudio(face, 2.0);  // the last beep or note is heard out
   host.Close();
-  std::string left = common::TextLeftOnScreen(face);
-  if (!left.empty()) std::fwrite(left.data(), 1, left.size(), stdout);
+  // What the program left on the screen when it ended by itself (a usage text, a fatal
+  // error's message); nothing when the window was closed or a signal ended it.
+  if (!sig && !host.closed()) {
+    std::string left = common::TextLeftOnScreen(face);
+    if (!left.empty()) std::fwrite(left.data(), 1, left.size(), stdout);
+  }
   if (!fault.empty()) std::fprintf(stderr, "korva: %s\n", fault.c_str());
   platform::SetMachine(nullptr);
+  common::ReleaseEndingSignals();
+  if (sig) {
+    std::fflush(stdout);
+    common::EndBySignal(sig);
+  }
   return true;
 }
 
