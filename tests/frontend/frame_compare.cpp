@@ -1,6 +1,6 @@
 // frame_compare: is a picture one of the approved 640 x 400 frames?  For the window test.
 //
-//   frame_compare [--save OUT.png] PICTURE REFERENCE.png...
+//   frame_compare [--save OUT.png] [--fit] PICTURE REFERENCE.png...
 //
 // PICTURE is an X window dump (xwd, ZPixmap of 24 or 32 bits per pixel) or a PNG.  A dump
 // holds the window: the picture is found in it as the window shows it, centred at the
@@ -8,6 +8,10 @@
 // pixels having to be of one colour.  Exit status 0 when the picture equals one of the
 // references pixel for pixel (its name is printed), 1 otherwise, 2 on a faulty file.
 // --save writes the picture found, unscaled, to look at when it matched none.
+// --fit: the dump shows the picture scaled to fit, at the largest 16:10 size, centred, by a
+// sharp filter: each picture pixel is read at the output pixel nearest its centre, and may
+// differ from the reference by at most 40 in each channel there (a sharp-bilinear filter
+// mixes at most a tenth of a neighbour in; plain bilinear filtering blurs edges further).
 #include <png.h>
 
 #include <algorithm>
@@ -115,6 +119,30 @@ bool Unscale(const Picture& window, Picture& out, int& scale) {
   return true;
 }
 
+// The picture scaled to fit a window, read back at the centres of its pixels.
+void Unfit(const Picture& window, Picture& out, int& shownWidth, int& shownHeight) {
+  shownWidth = std::min(window.width, window.height * kWidth / kHeight);
+  shownHeight = shownWidth * kHeight / kWidth;
+  const int x0 = (window.width - shownWidth) / 2, y0 = (window.height - shownHeight) / 2;
+  out.width = kWidth;
+  out.height = kHeight;
+  out.rgb.assign(static_cast<size_t>(kWidth) * kHeight, 0);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int ox = std::min(shownWidth - 1, static_cast<int>((x + 0.5) * shownWidth / kWidth));
+      const int oy = std::min(shownHeight - 1, static_cast<int>((y + 0.5) * shownHeight / kHeight));
+      out.rgb[static_cast<size_t>(y) * kWidth + x] = window.rgb[static_cast<size_t>(y0 + oy) * window.width + x0 + ox];
+    }
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
 bool WritePng(const std::string& path, const Picture& picture) {
   std::vector<uint8_t> bytes(picture.rgb.size() * 3);
   for (size_t i = 0; i < picture.rgb.size(); ++i) {
@@ -139,6 +167,13 @@ int main(int argc, char** argv) {
     argc -= 2;
     argv += 2;
   }
+  bool fit = false;
+  if (argc > 1 && std::string(argv[1]) == "--fit") {
+    fit = true;
+    --argc;
+    ++argv;
+  }
+  const int tolerance = fit ? 40 : 0;
   if (argc < 3) {
     std::fprintf(stderr, "usage: frame_compare [--save OUT.png] PICTURE REFERENCE.png...\n");
     return 2;
@@ -149,9 +184,15 @@ int main(int argc, char** argv) {
   if (dump) {
     Picture window;
     if (!ReadXwd(path, window)) Fail("cannot read " + path);
-    int scale = 0;
-    if (!Unscale(window, picture, scale)) return 1;
-    std::printf("%s: window %d x %d, picture at %d x\n", path.c_str(), window.width, window.height, scale);
+    if (fit) {
+      int w = 0, h = 0;
+      Unfit(window, picture, w, h);
+      std::printf("%s: window %d x %d, picture at %d x %d\n", path.c_str(), window.width, window.height, w, h);
+    } else {
+      int scale = 0;
+      if (!Unscale(window, picture, scale)) return 1;
+      std::printf("%s: window %d x %d, picture at %d x\n", path.c_str(), window.width, window.height, scale);
+    }
   } else if (!ReadPng(path, picture)) {
     Fail("cannot read " + path);
   }
@@ -167,7 +208,7 @@ int main(int argc, char** argv) {
     if (!ReadPng(argv[i], reference)) Fail(std::string("cannot read ") + argv[i]);
     if (reference.width != kWidth || reference.height != kHeight) Fail(std::string(argv[i]) + " is not 640 x 400");
     size_t differing = 0;
-    for (size_t k = 0; k < picture.rgb.size(); ++k) differing += picture.rgb[k] != reference.rgb[k];
+    for (size_t k = 0; k < picture.rgb.size(); ++k) differing += !Near(picture.rgb[k], reference.rgb[k], tolerance);
     if (differing == 0) {
       std::printf("%s: equals %s\n", path.c_str(), argv[i]);
       return 0;

@@ -102,21 +102,26 @@ bool SdlHost::Open(std::string& error) {
   // the window surface through the GPU there.)
   if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-  // The largest whole multiple of 640 x 400 that fits the desktop.
-  int scale = 1;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    scale = std::max(1, std::min(usable.w / platform::kWidth,
-                                 (usable.h - kDecorationAllowance) / platform::kHeight));
+  // KORVA_SCALE: "fit" scales the window's picture to fit from the start, "whole" keeps
+  // whole multiples in full screen too.
+  if (const char* mode = std::getenv("KORVA_SCALE")) {
+    if (std::strcmp(mode, "fit") == 0) fitWindowed_ = true;
+    if (std::strcmp(mode, "whole") == 0) fitWindowed_ = fitFullscreen_ = false;
   }
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             platform::kWidth * scale, platform::kHeight * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, platform::kWidth,
+                             platform::kHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = SDL_GetError();
     Close();
     return false;
   }
+  // The largest whole multiple of 640 x 400 that fits the desktop (or, to fit, the largest
+  // 16:10 size), counted in the display's pixels: on a HiDPI desktop a window point is
+  // several pixels.
+  int width = platform::kWidth, height = platform::kHeight;
+  WindowSizeFor(fitWindowed_, width, height);
+  SDL_SetWindowSize(window_, width, height);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_SetWindowMinimumSize(window_, platform::kWidth / 2, platform::kHeight / 2);
   std::vector<uint32_t> iconPixels = icon::ScaledIcon(kIconSize);
   if (SDL_Surface* iconSurface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -141,6 +146,49 @@ bool SdlHost::Open(std::string& error) {
   displayFd_ = DisplayConnectionFd(window_);
   redraw_ = true;
   return true;
+}
+
+void SdlHost::WindowSizeFor(bool fit, int& width, int& height) const {
+  SDL_Rect usable;
+  width = platform::kWidth;
+  height = platform::kHeight;
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &usable) != 0) return;
+  // Pixels per point: the drawable's size over the window's.
+  int pw = 0, ph = 0, ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+  const double ratio = ww > 0 && pw > ww ? static_cast<double>(pw) / ww : 1.0;
+  const int room = static_cast<int>((usable.w) * ratio), roomH = static_cast<int>((usable.h - kDecorationAllowance) * ratio);
+  int w, h;
+  const int scale = std::max(1, std::min(room / platform::kWidth, roomH / platform::kHeight));
+  w = platform::kWidth * scale;
+  h = platform::kHeight * scale;
+  if (fit) {
+    const int fitW = std::min(room, roomH * platform::kWidth / platform::kHeight);
+    if (fitW > w) w = fitW, h = fitW * platform::kHeight / platform::kWidth;
+  }
+  width = std::max(1, static_cast<int>(w / ratio));
+  height = std::max(1, static_cast<int>(h / ratio));
+}
+
+bool SdlHost::Fit() const {
+  const bool full = window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  return full ? fitFullscreen_ : fitWindowed_;
+}
+
+void SdlHost::ToggleFit() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  bool& fit = full ? fitFullscreen_ : fitWindowed_;
+  fit = !fit;
+  if (!full && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)) {
+    // The window takes the size the mode gives on this desktop, centred on it.
+    int width, height;
+    WindowSizeFor(fit, width, height);
+    SDL_SetWindowSize(window_, width, height);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(0, SDL_GetWindowDisplayIndex(window_))),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(0, SDL_GetWindowDisplayIndex(window_))));
+  }
+  redraw_ = true;
 }
 
 void SdlHost::StartAudio(platform::FrontEndFace& machine) {
@@ -258,7 +306,10 @@ void SdlHost::UpdateRefreshRate() {
 SDL_Rect SdlHost::PictureRect(int w, int h) const {
   int scale = std::min(w / platform::kWidth, h / platform::kHeight);
   SDL_Rect r;
-  if (scale >= 1) {
+  if (Fit()) {  // the largest 16:10 that fits
+    r.w = std::max(1, std::min(w, h * platform::kWidth / platform::kHeight));
+    r.h = std::max(1, r.w * platform::kHeight / platform::kWidth);
+  } else if (scale >= 1) {
     r.w = platform::kWidth * scale;
     r.h = platform::kHeight * scale;
   } else {  // a window smaller than the picture: the whole picture, smaller
@@ -278,12 +329,46 @@ void SdlHost::Draw(bool full, uint32_t bands, int bandHeight) {
   const int scale = dst.w / platform::kWidth;
   const bool whole = scale >= 1 && dst.w == platform::kWidth * scale;
   const SDL_PixelFormat* f = surface->format;
-  const bool direct = whole && f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
-                      f->Bmask == 0xFF;
+  const bool xrgb = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+  const bool direct = whole && xrgb;
+  // Between whole multiples, the sharp-bilinear filter (where the surface is 32-bit XRGB).
+  const bool sharp = !whole && xrgb && dst.w >= platform::kWidth / 2;
 
   // The changed rectangles: within each band composed again, the rows and columns that
   // really differ from the window's picture.
   std::vector<SDL_Rect> changed;
+  if (sharp) {
+    scaler_.Configure(platform::kWidth, platform::kHeight, dst.w, dst.h);
+    // The changed bands' rows, scaled again across the whole width.
+    std::vector<std::pair<int, int>> rows;
+    if (full) {
+      rows.emplace_back(0, dst.h);
+    } else {
+      for (int band = 0; band * bandHeight < platform::kHeight; ++band) {
+        if (!(bands & (1u << band))) continue;
+        int y0, y1;
+        scaler_.RowsFor(band * bandHeight, (band + 1) * bandHeight, y0, y1);
+        if (!rows.empty() && rows.back().second >= y0) rows.back().second = std::max(rows.back().second, y1);
+        else if (y1 > y0) rows.emplace_back(y0, y1);
+      }
+    }
+    shown_ = frame_;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    if (full) SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
+    auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                               static_cast<size_t>(dst.y) * surface->pitch) + dst.x;
+    std::vector<SDL_Rect> updated;
+    for (auto [y0, y1] : rows) {
+      scaler_.ScaleRows(frame_.data(), origin, static_cast<size_t>(surface->pitch / 4), y0, y1);
+      updated.push_back(SDL_Rect{dst.x, dst.y + y0, dst.w, y1 - y0});
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (full)
+      SDL_UpdateWindowSurface(window_);
+    else if (!updated.empty())
+      SDL_UpdateWindowSurfaceRects(window_, updated.data(), static_cast<int>(updated.size()));
+    return;
+  }
   if (full || !whole) {
     changed.push_back(SDL_Rect{0, 0, platform::kWidth, platform::kHeight});
   } else {
@@ -452,6 +537,10 @@ void SdlHost::HandleKey(platform::FrontEndFace& machine, const SDL_KeyboardEvent
 
   if ((enter && alt) || sc == SDL_SCANCODE_F11) {
     if (!repeat) ToggleFullscreen();
+    return;
+  }
+  if (sc == SDL_SCANCODE_F10) {
+    if (!repeat) ToggleFit();
     return;
   }
   if (sc == SDL_SCANCODE_F12 || sc == SDL_SCANCODE_PRINTSCREEN) {

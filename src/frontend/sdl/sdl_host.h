@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/common/sharp_scale.h"
 #include "platform/frontend_face.h"
 #include "platform/host.h"
 
@@ -56,6 +57,11 @@ class SdlHost : public platform::Host {
   void Draw(bool full, uint32_t bands, int bandHeight);
   SDL_Rect PictureRect(int outputWidth, int outputHeight) const;
   void ToggleFullscreen();
+  // Whole multiples or fit, for the window's present state (windowed or full screen).
+  bool Fit() const;
+  void ToggleFit();
+  // The window's size, in points, for whole multiples or to fit on its desktop.
+  void WindowSizeFor(bool fit, int& width, int& height) const;
   // Writes the picture to the user's pictures directory (platform::PicturesDirectory) and
   // names the file in the window's title for a few seconds.
   void Screenshot();
@@ -89,6 +95,9 @@ class SdlHost : public platform::Host {
   double pictureChange_ = 1e300;  // the next blink change; none yet
   SDL_Rect textInputRect_{-1, -1, 0, 0};
   double noticeUntil_ = 0;  // when the title bar's screenshot notice ends; 0: none shown
+  // Scaling to fit, keeping 16:10: windowed off by default, in full screen on.
+  bool fitWindowed_ = false, fitFullscreen_ = true;
+  common::SharpScaler scaler_;
 
   // Input state.
   bool composing_ = false;       // an input method is composing text
