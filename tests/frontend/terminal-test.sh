@@ -117,7 +117,7 @@ echo "ok: the six menu texts stand at column 33 of rows 13-18"
 t send-keys -t "$session" Down Down Down Down Down Enter
 check_restored "menu item 6" 0
 
-pane | grep -qF "終了する" && fail "menu item 6: the text screen was printed on leaving"
+if pane | grep -qF "終了する"; then fail "menu item 6: the text screen was printed on leaving"; fi
 
 # ---- After real games: the personal data screen and a game at 80 x 24 ---------------------
 games=$work/games
@@ -189,5 +189,5 @@ for way in "Ctrl+C:130:" "SIGTERM:143:/M" "SIGHUP:129:" "SIGSEGV:139:"; do
     SIGSEGV) kill -SEGV "$(program_pid)" ;;
   esac
   check_restored "$name" "$want"
-  pane | grep -qF "終了する" && fail "$name: the text screen was printed on leaving"
+  if pane | grep -qF "終了する"; then fail "$name: the text screen was printed on leaving"; fi
 done
