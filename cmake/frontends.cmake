@@ -22,7 +22,7 @@ list(FILTER TTY_SOURCES EXCLUDE REGEX ".*/tty_main\\.cpp$")
 add_library(korva_tty STATIC ${TTY_SOURCES})
 # libchafa picks the symbol and the colours of each cell that shows graphics.
 pkg_check_modules(CHAFA REQUIRED IMPORTED_TARGET chafa)
-target_link_libraries(korva_tty PUBLIC korva_frontend_common PRIVATE PkgConfig::CHAFA)
+target_link_libraries(korva_tty PUBLIC korva_frontend_common PRIVATE PkgConfig::CHAFA PNG::PNG)
 add_executable(korva-tty src/frontend/tty/tty_main.cpp)
 target_link_libraries(korva-tty PRIVATE korva_tty)
 

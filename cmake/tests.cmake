@@ -7,6 +7,7 @@ target_link_libraries(korva_tests PRIVATE korva_program_internals)  # the tests 
 target_link_libraries(korva_tests PRIVATE korva_headless GTest::gtest GTest::gtest_main)
 target_link_libraries(korva_tests PRIVATE korva_kvq)  # the quiz file tool's tests
 target_link_libraries(korva_tests PRIVATE korva_tty)  # the terminal front end's input and cells
+target_link_libraries(korva_tests PRIVATE PNG::PNG)  # the kitty images are read back
 target_compile_definitions(korva_tests PRIVATE KORVA_QUIZ_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/quiz")
 gtest_discover_tests(korva_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 

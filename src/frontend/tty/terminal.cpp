@@ -176,6 +176,16 @@ bool Terminal::Size(int& columns, int& rows) const {
   return true;
 }
 
+bool Terminal::CellPixels(int& width, int& height) const {
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0 || ws.ws_xpixel == 0 ||
+      ws.ws_ypixel == 0)
+    return false;
+  width = ws.ws_xpixel / ws.ws_col;
+  height = ws.ws_ypixel / ws.ws_row;
+  return width > 0 && height > 0;
+}
+
 void Terminal::Write(std::string_view bytes) { WriteAll(bytes.data(), bytes.size()); }
 
 std::string Terminal::ReadAvailable() {

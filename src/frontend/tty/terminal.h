@@ -32,6 +32,8 @@ class Terminal {
 
   // The terminal's size in columns and rows.
   bool Size(int& columns, int& rows) const;
+  // A cell's size in pixels, when the terminal tells its size in pixels.
+  bool CellPixels(int& width, int& height) const;
   // Writes everything (retrying after interruptions); output errors are ignored.
   void Write(std::string_view bytes);
   // Reads what input is there without waiting; empty when none.

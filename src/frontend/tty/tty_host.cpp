@@ -30,9 +30,20 @@ double SteadySeconds() {
 
 }  // namespace
 
-TtyHost::TtyHost(Terminal& terminal, bool trueColour)
-    : terminal_(terminal), picture_(trueColour), origin_(SteadySeconds()), pictureChange_(kInfinity) {
+TtyHost::TtyHost(Terminal& terminal, bool trueColour, GraphicsMode mode, int cellWidth, int cellHeight)
+    : terminal_(terminal),
+      picture_(trueColour, mode == GraphicsMode::kBraille ? SymbolSet::kBraille : SymbolSet::kBlocks),
+      origin_(SteadySeconds()),
+      pictureChange_(kInfinity),
+      mode_(mode),
+      cellWidth_(std::max(cellWidth, 1)),
+      cellHeight_(std::max(cellHeight, 1)) {
   UpdateSize();
+}
+
+int TtyHost::RowsShown() const {
+  // A sixel image on the last row would scroll the screen when the cursor moves past it.
+  return std::min(mode_ == GraphicsMode::kSixel ? rows_ - 1 : rows_, kRows);
 }
 
 double TtyHost::Now() { return SteadySeconds() - origin_; }
@@ -72,8 +83,9 @@ void TtyHost::UpdateSize() {
     columns_ = columns;
     rows_ = rows;
   }
-  tooSmall_ = columns_ < kColumns || rows_ < kMinRows;
-  originRow_ = tooSmall_ || rows_ < kRows ? 0 : (rows_ - kRows) / 2;
+  const int spare = mode_ == GraphicsMode::kSixel ? 1 : 0;  // see RowsShown
+  tooSmall_ = columns_ < kColumns || rows_ < kMinRows + spare;
+  originRow_ = tooSmall_ || rows_ - spare < kRows ? 0 : (rows_ - spare - kRows) / 2;
   originColumn_ = tooSmall_ ? 0 : (columns_ - kColumns) / 2;
   needFull_ = true;
 }
@@ -91,11 +103,12 @@ void TtyHost::WaitForSize() {
   while (tooSmall_) {
     // In Japanese and in English, a line each; the terminal cuts what is wider than it (its
     // automatic wrap is off).
+    const int need = kMinRows + (mode_ == GraphicsMode::kSixel ? 1 : 0);
     char message[256];
     std::snprintf(message, sizeof message,
-                  "\x1b[0m\x1b[2J\x1b[1;1H端末を 80 x 24 以上に広げて下さい（今 %d x %d）。"
-                  "\x1b[2;1HPlease enlarge the terminal to 80 x 24 or more (now %d x %d).\x1b[?25l",
-                  columns_, rows_, columns_, rows_);
+                  "\x1b[0m\x1b[2J\x1b[1;1H端末を 80 x %d 以上に広げて下さい（今 %d x %d）。"
+                  "\x1b[2;1HPlease enlarge the terminal to 80 x %d or more (now %d x %d).\x1b[?25l",
+                  need, columns_, rows_, need, columns_, rows_);
     terminal_.Write(message);
     struct pollfd fds[2] = {{terminal_.inputFd(), POLLIN, 0}, {terminal_.signalFd(), POLLIN, 0}};
     if (poll(fds, 2, -1) > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) hangup_ = true;
@@ -160,13 +173,17 @@ void TtyHost::Present(platform::FrontEndFace& machine) {
     pictureChange_ = kInfinity;  // the pending frame comes first
     return;
   }
-  picture_.Build(machine, now);
-  const int first = FirstRowShown(machine, rows_);
-  if (first != firstRow_) needFull_ = true;
-  firstRow_ = first;
   std::string out;
-  if (needFull_) out = "\x1b[0m\x1b[2J";
-  out += picture_.Update(originRow_, originColumn_, needFull_, first, std::min(rows_, kRows));
+  if (mode_ == GraphicsMode::kKitty || mode_ == GraphicsMode::kSixel) {
+    out = PixelUpdate(machine, now);
+  } else {
+    picture_.Build(machine, now);
+    const int first = FirstRowShown(machine, RowsShown());
+    if (first != firstRow_) needFull_ = true;
+    firstRow_ = first;
+    if (needFull_) out = "\x1b[0m\x1b[2J";
+    out += picture_.Update(originRow_, originColumn_, needFull_, first, RowsShown());
+  }
   terminal_.Write(out);
   shownStamp_ = stamp;
   shownValid_ = true;
@@ -175,6 +192,44 @@ void TtyHost::Present(platform::FrontEndFace& machine) {
   keySincePresent_ = false;
   lastPresent_ = now;
   pictureChange_ = machine.NextPictureChange(now);
+}
+
+std::string TtyHost::PixelUpdate(platform::FrontEndFace& machine, double now) {
+  const int rows = machine.textRows();
+  const int bandHeight = platform::kHeight / rows;
+  if (frame_.empty()) frame_.assign(static_cast<size_t>(platform::kWidth) * platform::kHeight, 0);
+  uint32_t bands = machine.ComposeChanges(frame_.data(), now, composed_);
+  const int shown = RowsShown();
+  const int first = FirstRowShown(machine, shown);
+  if (first != firstRow_ || rows != composedRows_) needFull_ = true;
+  firstRow_ = first;
+  composedRows_ = rows;
+  std::string out;
+  if (needFull_) {
+    out = "\x1b[0m\x1b[2J";
+    if (mode_ == GraphicsMode::kKitty) out += KittyClear();
+    bands = ~0u;
+  }
+  for (int r = first; r < first + shown && r < rows; ++r) {
+    if (!(bands & (1u << r))) continue;
+    out += "\x1b[" + std::to_string(originRow_ + r - first + 1) + ";" + std::to_string(originColumn_ + 1) + "H";
+    const uint32_t* band = &frame_[static_cast<size_t>(r) * bandHeight * platform::kWidth];
+    if (mode_ == GraphicsMode::kKitty) {
+      out += KittyBand(band, platform::kWidth, bandHeight, r + 1, kColumns, 1);
+    } else {
+      // Scaled to the cells in pixels, nearest neighbour: no colour is mixed.
+      const int w = kColumns * cellWidth_, h = cellHeight_;
+      scaled_.resize(static_cast<size_t>(w) * h);
+      for (int y = 0; y < h; ++y) {
+        const uint32_t* from = band + static_cast<size_t>(y * bandHeight / h) * platform::kWidth;
+        for (int x = 0; x < w; ++x) scaled_[static_cast<size_t>(y) * w + x] = from[x * platform::kWidth / w];
+      }
+      out += SixelImage(scaled_.data(), w, h);
+    }
+  }
+  out += "\x1b[?25l";
+  needFull_ = false;
+  return out;
 }
 
 void TtyHost::Service(platform::FrontEndFace& machine) {
@@ -191,6 +246,10 @@ void TtyHost::Service(platform::FrontEndFace& machine) {
   if (tooSmall_) WaitForSize();
   std::vector<InputEvent> events;
   std::string input = readInput ? terminal_.ReadAvailable() : std::string();
+  if (!prefed_.empty()) {
+    input = prefed_ + input;
+    prefed_.clear();
+  }
   decoder_.Feed(input, now, events);
   decoder_.Expire(now, events);
   Deliver(machine, events);
@@ -199,6 +258,22 @@ void TtyHost::Service(platform::FrontEndFace& machine) {
     terminal_.SetMouseReporting(true);
   }
   Present(machine);
+}
+
+TerminalReplies AskTerminal(Terminal& terminal, double limit) {
+  terminal.Write(GraphicsQueries());
+  std::string got;
+  const double until = SteadySeconds() + limit;
+  TerminalReplies replies;
+  for (;;) {
+    got += terminal.ReadAvailable();
+    replies = ParseReplies(got);
+    const double left = until - SteadySeconds();
+    if (replies.attributes || left <= 0) break;
+    struct pollfd fd = {terminal.inputFd(), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::ceil(left * 1000)));
+  }
+  return replies;
 }
 
 int RunTerminal(const char* name, const std::vector<std::string>& arguments) {
@@ -210,7 +285,18 @@ int RunTerminal(const char* name, const std::vector<std::string>& arguments) {
   }
   const char* colourTerm = std::getenv("COLORTERM");
   bool trueColour = colourTerm && (std::strstr(colourTerm, "truecolor") || std::strstr(colourTerm, "24bit"));
-  TtyHost host(terminal, trueColour);
+  // KORVA_GRAPHICS chooses how the graphics show; by default the terminal is asked what it
+  // can do (a terminal that answers nothing within a moment gets symbols).
+  const char* setting = std::getenv("KORVA_GRAPHICS");
+  const std::string wanted = setting ? setting : "";
+  TerminalReplies replies;
+  if (wanted != "symbols" && wanted != "braille") replies = AskTerminal(terminal, 0.3);
+  const GraphicsMode mode = ChooseMode(setting, replies);
+  int cellWidth = replies.cellWidth, cellHeight = replies.cellHeight;
+  if (cellWidth <= 0 || cellHeight <= 0) terminal.CellPixels(cellWidth, cellHeight);
+  if (cellWidth <= 0 || cellHeight <= 0) cellWidth = 8, cellHeight = 16;  // as the PC drew them
+  TtyHost host(terminal, trueColour, mode, cellWidth, cellHeight);
+  host.Prefeed(replies.rest);
   platform::Machine machine(host);
   platform::FrontEndFace face(machine);
   platform::SetMachine(&machine);
@@ -219,6 +305,7 @@ int RunTerminal(const char* name, const std::vector<std::string>& arguments) {
 
   std::string fault;
   int status = common::RunProgram(arguments, fault);
+  if (mode == GraphicsMode::kKitty) terminal.Write(KittyClear());
   terminal.Close();
   // What the program left on the screen when it ended by itself (a usage text, a fatal
   // error's message); nothing when the terminal went away.

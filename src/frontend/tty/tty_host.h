@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/tty/pixels.h"
 #include "frontend/tty/terminal.h"
 #include "frontend/tty/tty_input.h"
 #include "frontend/tty/tty_screen.h"
@@ -24,7 +25,12 @@ int FirstRowShown(const platform::FrontEndFace& machine, int terminalRows);
 
 class TtyHost : public platform::Host {
  public:
-  TtyHost(Terminal& terminal, bool trueColour);
+  // `mode`: symbols (Braille) or the picture itself (kitty, sixel); `cellWidth` x
+  // `cellHeight`: a cell in pixels, for sixel.
+  TtyHost(Terminal& terminal, bool trueColour, GraphicsMode mode = GraphicsMode::kSymbols, int cellWidth = 8,
+          int cellHeight = 16);
+  // Input that arrived before the host was made (keys typed while the terminal was asked).
+  void Prefeed(std::string bytes) { prefed_ = std::move(bytes); }
 
   double Now() override;
   // Waits in poll() on the terminal's input and the signal pipe until the deadline, the
@@ -32,6 +38,9 @@ class TtyHost : public platform::Host {
   void SleepUntil(double deadline) override;
   platform::WallClock WallTime() override;
   void Service(platform::FrontEndFace& machine) override;
+  // In the kitty and sixel modes: the output that shows the picture at `now`, the bands
+  // that changed since the last call (all of them the first time or after a resize).
+  std::string PixelUpdate(platform::FrontEndFace& machine, double now);
   // Whether the terminal went away (the program was ended for it).
   bool hungUp() const { return hangup_; }
 
@@ -42,6 +51,8 @@ class TtyHost : public platform::Host {
   // While the terminal is smaller than 80 x 24: a request to enlarge it, and the program waits.
   void WaitForSize();
   void Present(platform::FrontEndFace& machine);
+  // The text rows the terminal shows.
+  int RowsShown() const;
   void CheckHangup();
 
   Terminal& terminal_;
@@ -65,7 +76,17 @@ class TtyHost : public platform::Host {
   bool waited_ = false, inputReady_ = false, signalsReady_ = false;
   double lastRead_ = -1e9;
   double pictureChange_;
+
+  GraphicsMode mode_;
+  int cellWidth_, cellHeight_;
+  std::string prefed_;
+  std::vector<uint32_t> frame_, scaled_;  // the composed picture; a band scaled for sixel
+  platform::ComposeMemo composed_;
+  int composedRows_ = 0;  // the text rows of the picture the bands were sent for
 };
+
+// Sends the graphics queries and reads the replies, at most `limit` seconds.
+TerminalReplies AskTerminal(Terminal& terminal, double limit);
 
 // Runs the program in the terminal with the arguments of its command line; returns the
 // exit status.  `name` prefixes messages.
