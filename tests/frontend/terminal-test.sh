@@ -4,8 +4,8 @@
 # and reaches the main menu, whose six texts stand in their columns; menu item 6 ends it
 # with status 0 and the terminal as it was (main screen, cursor shown, the same modes).
 # After real games (played by korva-sim), the personal data screen at 80 x 24 shows the
-# radar chart's rate octagon and overall circle where the headless frame has them, and a
-# game shows its question.  Ctrl+C, SIGTERM, SIGHUP and a crash (SIGSEGV) restore the
+# radar chart's rate octagon and overall circle where the headless frame has them (with /DD
+# too, its dithers averaged), and a game shows its screen in 24 rows.  Ctrl+C, SIGTERM, SIGHUP and a crash (SIGSEGV) restore the
 # terminal too and end with 128 + the signal's number; no way out prints the text screen.
 #
 #   tests/frontend/terminal-test.sh KORVA_TTY KVQ KORVA_SIM PANE_COMPARE QUIZ.tsv
@@ -150,6 +150,32 @@ for text in "はなこ" "ゲーム回数" "２回" "42.5%"; do  # "AnyKey：戻�
   pane | grep -qF "$text" || fail "the personal data screen lacks $text"
 done
 echo "ok: the personal data screen at 80 x 24 shows its figures, and the chart's octagon and circle where the frame has them"
+t send-keys -t "$session" Space
+wait_for "誰のデータを見ますか"
+t send-keys -t "$session" Escape
+wait_for "終了する"
+t send-keys -t "$session" Down Down Down Down Down Enter
+check_restored "menu item 6 after the personal data" 0
+
+# The same with /DD: the dithered panels and disk average to their colour, the strokes stay.
+status=0
+"$korva_sim" --cwd "$work/headless" --png "$work/personal-dd.png" --max-time 60 \
+  -e 'UNTIL "終了する" DOWN DOWN ENTER UNTIL "誰のデータを見ますか" ENTER UNTIL "AnyKey" WAIT 1' -- /DD \
+  > "$work/sim.log" 2>&1 || status=$?
+[ "$status" = 3 ] || { cat "$work/sim.log"; fail "korva-sim did not show the personal data with /DD (status $status)"; }
+start 80 24 /DD
+wait_for "終了する"
+sleep 0.3
+t send-keys -t "$session" Down Down Enter
+wait_for "誰のデータを見ますか"
+t send-keys -t "$session" Enter
+wait_for "AnyKey"
+sleep 0.5
+t capture-pane -e -p -t "$session" > "$work/personal-dd.pane"
+"$pane_compare" "$work/personal-dd.png" "$work/personal-dd.pane" 0 0 FF0000 00FFFF > "$work/compare.log" ||
+  { cat "$work/compare.log"; fail "with /DD the chart's strokes are missing in the terminal"; }
+sed 's/^/  /' "$work/compare.log"
+echo "ok: with /DD too the chart's octagon and circle show where the frame has them"
 t send-keys -t "$session" Space
 wait_for "誰のデータを見ますか"
 t send-keys -t "$session" Escape

@@ -48,6 +48,7 @@ std::vector<uint8_t> Png(const uint32_t* pixels, int width, int height) {
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
+  image.flags = PNG_IMAGE_FLAG_FAST;  // a band is small and flat: speed over the last bytes
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) return {};
   std::vector<uint8_t> out(size);

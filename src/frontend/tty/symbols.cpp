@@ -13,6 +13,7 @@ struct SymbolPainter::Chafa {
   ChafaCanvas* canvas = nullptr;
   int columns = 0;
   std::vector<uint32_t> squeezed;
+  std::vector<uint32_t> cell;  // one cell's pixels as prepared
 };
 
 namespace {
@@ -38,6 +39,8 @@ std::string Utf8(uint32_t c) {
 }  // namespace
 
 SymbolPainter::SymbolPainter(SymbolSet set) : chafa_(new Chafa) {
+  // A band is small: starting worker threads for it costs more than it saves.
+  chafa_set_n_threads(1);
   chafa_->map = chafa_symbol_map_new();
   if (set == SymbolSet::kBraille) {
     chafa_symbol_map_add_by_tags(chafa_->map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BRAILLE |
@@ -78,39 +81,65 @@ void SymbolPainter::PaintRow(const uint32_t* pixels, int width, int height, int 
     chafa_->columns = columns;
   }
   // chafa sees a cell as 8 x 8 pixels and would average the picture's 8 x 16 (or 8 x 20)
-  // into it, washing a line of one pixel out into its surroundings.  Where few of the
-  // picture rows that one of its rows stands for differ (a line, a ring, a spoke), that row
-  // takes the colour that differs from the cell's most common one, so the stroke keeps its
-  // own colour; where many do (stripes, a dither of rows), they are averaged.
+  // into it, washing a line of one pixel out into its surroundings.  Each cell is prepared:
+  //   - a fine dither (a checkerboard, stripes of single pixels: neighbours differ very
+  //     often) is a colour of its own, as the eye sees it: its two colours become their
+  //     average, while strokes of other colours over it stay;
+  //   - where few of the picture rows that one of chafa's rows stands for differ (a line, a
+  //     ring, a spoke), that row takes the colour that differs from the cell's most common
+  //     one, so the stroke keeps its own colour; where many do, they are averaged;
+  //   - a stroke of one pixel is widened to two of chafa's, its symbols' thickness.
   const int cellWidth = width / columns;
   std::vector<uint32_t>& sq = chafa_->squeezed;
   sq.assign(static_cast<size_t>(width) * 8, 0);
-  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; };
+  std::vector<uint32_t>& cell = chafa_->cell;
+  cell.resize(static_cast<size_t>(cellWidth) * height);
+  auto at = [&](int x, int y) { return cell[static_cast<size_t>(y) * cellWidth + x]; };
   for (int c = 0; c < columns; ++c) {
     const int x0 = c * cellWidth;
-    // The cell's most common colour, from a small tally.
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < cellWidth; ++x)
+        cell[static_cast<size_t>(y) * cellWidth + x] = pixels[static_cast<size_t>(y) * width + x0 + x] & 0xFFFFFF;
+    // The cell's colours, from a small tally.
     uint32_t colours[16] = {};
     int counts[16] = {};
     int kinds = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = x0; x < x0 + cellWidth; ++x) {
-        const uint32_t p = at(x, y);
-        int k = 0;
-        while (k < kinds && colours[k] != p) ++k;
-        if (k == kinds) {
-          if (kinds == 16) continue;
-          colours[kinds] = p;
-          counts[kinds++] = 0;
-        }
-        ++counts[k];
+    for (uint32_t p : cell) {
+      int k = 0;
+      while (k < kinds && colours[k] != p) ++k;
+      if (k == kinds) {
+        if (kinds == 16) continue;
+        colours[kinds] = p;
+        counts[kinds++] = 0;
       }
-    uint32_t common = colours[0];
-    for (int k = 1, best = counts[0]; k < kinds; ++k)
-      if (counts[k] > best) best = counts[k], common = colours[k];
+      ++counts[k];
+    }
+    int first = 0, second = -1;
+    for (int k = 1; k < kinds; ++k)
+      if (counts[k] > counts[first]) first = k;
+    for (int k = 0; k < kinds; ++k)
+      if (k != first && (second < 0 || counts[k] > counts[second])) second = k;
+    int changes = 0, pairs = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < cellWidth; ++x) {
+        if (x + 1 < cellWidth) changes += at(x, y) != at(x + 1, y), ++pairs;
+        if (y + 1 < height) changes += at(x, y) != at(x, y + 1), ++pairs;
+      }
+    uint32_t common = colours[first];
+    if (second >= 0 && changes * 5 >= pairs * 2) {
+      const uint32_t a = colours[first], b = colours[second];
+      const int na = counts[first], nb = counts[second], n = na + nb;
+      auto mix = [&](int shift) {
+        return static_cast<uint32_t>((((a >> shift) & 0xFF) * na + ((b >> shift) & 0xFF) * nb + n / 2) / n) << shift;
+      };
+      common = mix(16) | mix(8) | mix(0);
+      for (uint32_t& p : cell)
+        if (p == a || p == b) p = common;
+    }
     int mixed = 0;  // squeezed pixels whose picture rows differ
     for (int r = 0; r < 8; ++r) {
       const int yFrom = r * height / 8, yTo = (r + 1) * height / 8;
-      for (int x = x0; x < x0 + cellWidth; ++x)
+      for (int x = 0; x < cellWidth; ++x)
         for (int y = yFrom + 1; y < yTo; ++y)
           if (at(x, y) != at(x, yFrom)) {
             ++mixed;
@@ -120,7 +149,7 @@ void SymbolPainter::PaintRow(const uint32_t* pixels, int width, int height, int 
     const bool sparse = mixed <= 2 * cellWidth;
     for (int r = 0; r < 8; ++r) {
       const int yFrom = r * height / 8, yTo = (r + 1) * height / 8;
-      for (int x = x0; x < x0 + cellWidth; ++x) {
+      for (int x = 0; x < cellWidth; ++x) {
         uint32_t p = at(x, yFrom);
         if (sparse) {
           for (int y = yFrom + 1; y < yTo && p == common; ++y) p = at(x, y);
@@ -133,11 +162,9 @@ void SymbolPainter::PaintRow(const uint32_t* pixels, int width, int height, int 
           const uint32_t n = static_cast<uint32_t>(yTo - yFrom);
           p = ((sr + n / 2) / n) << 16 | ((sg + n / 2) / n) << 8 | ((sb + n / 2) / n);
         }
-        sq[static_cast<size_t>(r) * width + x] = 0xFF000000u | p;
+        sq[static_cast<size_t>(r) * width + x0 + x] = 0xFF000000u | p;
       }
     }
-    // chafa's strokes are two of its pixels thick: a stroke of one is widened to two
-    // (towards the right and down), so the symbol's colour is the stroke's, not a mix.
     if (sparse) {
       const uint32_t ground = 0xFF000000u | common;
       for (int r = 7; r >= 0; --r)
