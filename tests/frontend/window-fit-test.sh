@@ -18,7 +18,7 @@ compare=$5
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" != --inside ]; then
-  for tool in xvfb-run xwd; do
+  for tool in Xvfb xwd; do
     if ! command -v "$tool" > /dev/null; then
       echo "window fit test skipped: $tool is missing (scripts/setup.sh installs it)"
       [ "${CI:-}" = true ] && exit 1
@@ -43,7 +43,7 @@ if [ "${1:-}" != --inside ]; then
   cp "$work/ref/KORVAPLY.DAT" "$work/"
   export SDL_AUDIODRIVER=dummy
   export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-  exec xvfb-run -a -s "-screen 0 1366x768x24" "$0" --inside "$korva" "$xpoke" "$compare" "$work"
+  exec "$(dirname "$0")/with-xvfb.sh" 1366x768x24 "$0" --inside "$korva" "$xpoke" "$compare" "$work"
 fi
 
 # ---- Inside the X server -------------------------------------------------------------------
