@@ -1,7 +1,10 @@
 // Terminal input latency: a key written into the pseudo-terminal to the redraw bytes.
 //
-//   korva-bench-tty-latency KORVA_TTY DIR [SAMPLES]
+//   korva-bench-tty-latency KORVA_TTY DIR [SAMPLES [IDLE_SECONDS]]
 //
+// KORVA_GRAPHICS in the environment chooses the graphics mode as for the game (the
+// terminal played here answers the device attributes query as a VT220 without graphics).
+// With sixel the pseudo-terminal has 26 rows, so the picture's 25 show.
 // Starts KORVA_TTY in DIR (which holds a quiz data file and a player data file, so the
 // program goes straight to the main menu) on a new 80 x 25 pseudo-terminal, and times from
 // the start to the first output that shows the menu. Then it writes cursor-down and
@@ -10,10 +13,14 @@
 // that completes the redraw: output naming at least two distinct screen rows in cursor
 // positionings (the arrow leaves one row and reaches another; the arrow's own animation
 // rewrites only the row it is on). Prints the start-up time and the latency's median, p90,
-// p99 and maximum; leaves the program with ESC-less keys (to the last item, ENTER).
+// p99 and maximum; leaves the program with ESC-less keys (to the last item, ENTER).  Also
+// the bytes written while the menu idles (IDLE_SECONDS, default 10, with no key) and per
+// redraw of a key (the burst up to the cursor's setting that ends every update), and for a
+// whole screen drawn again (after a resize).
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -97,9 +104,12 @@ int main(int argc, char** argv) {
   const char* program = argv[1];
   const char* dir = argv[2];
   int samples = argc > 3 ? std::atoi(argv[3]) : 500;
+  const double idleSeconds = argc > 4 ? std::atof(argv[4]) : 10;
+  const char* graphics = std::getenv("KORVA_GRAPHICS");
+  const bool sixel = graphics && std::strcmp(graphics, "sixel") == 0;
 
   winsize size{};
-  size.ws_row = 25;
+  size.ws_row = sixel ? 26 : 25;
   size.ws_col = 80;
   int master = -1;
   Clock::time_point start = Clock::now();
@@ -119,8 +129,20 @@ int main(int argc, char** argv) {
   // Start-up: until the menu's last item is on the screen.
   std::string output;
   Clock::time_point menu{};
+  // In the kitty and sixel modes the text is inside the images: the menu is taken to be
+  // there 1.5 s after the first image (start-up is not measured then).
+  const bool pictures = sixel || (graphics && std::strcmp(graphics, "kitty") == 0);
+  bool answered = false;
   while (Ms(start, Clock::now()) < 10000) {
     if (!ReadSome(master, output, 100)) break;
+    if (!answered && output.find("\x1b[c") != std::string::npos) {
+      Send(master, "\x1b[?62;22c");  // the device attributes: a VT220, no sixel
+      answered = true;
+    }
+    if (pictures && output.find("\x1b\\") != std::string::npos && Ms(start, Clock::now()) > 1500) {
+      menu = Clock::now();
+      break;
+    }
     if (Visible(output).find("終了する") != std::string::npos) {
       menu = Clock::now();
       break;
@@ -131,14 +153,38 @@ int main(int argc, char** argv) {
     kill(child, SIGKILL);
     return 1;
   }
-  std::printf("start-up to the first menu output: %.2f ms\n", Ms(start, menu));
+  if (!pictures)
+    std::printf("start-up to the first menu output: %.2f ms\n", Ms(start, menu));
 
   // Let the start settle.
   for (Clock::time_point t = Clock::now(); Ms(t, Clock::now()) < 1000;) ReadSome(master, output, 50);
 
+  // Idling in the menu: what the cursor arrow's animation costs.
+  size_t idleBytes = 0;
+  for (Clock::time_point t = Clock::now(); Ms(t, Clock::now()) < idleSeconds * 1000;) {
+    std::string drained;
+    if (!ReadSome(master, drained, 50)) break;
+    idleBytes += drained.size();
+  }
+  std::printf("idling in the menu: %zu bytes in %.0f s, %.1f bytes/s\n", idleBytes, idleSeconds,
+              static_cast<double>(idleBytes) / idleSeconds);
+
+  // A whole screen: the picture drawn again after a resize (to the same size).
+  ioctl(master, TIOCSWINSZ, &size);
+  kill(child, SIGWINCH);
+  size_t screenBytes = 0;
+  for (Clock::time_point t = Clock::now(), last = t; Ms(last, Clock::now()) < 300 && Ms(t, Clock::now()) < 3000;) {
+    std::string drained;
+    if (!ReadSome(master, drained, 20)) break;
+    if (!drained.empty()) last = Clock::now();
+    screenBytes += drained.size();
+  }
+  std::printf("a whole screen drawn again: %zu bytes\n", screenBytes);
+
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> pause(30, 80);
   std::vector<double> latencies;
+  std::vector<double> bursts;
   int lost = 0;
   for (int s = 0; s < samples; ++s) {
     // Pause, draining what the program writes meanwhile (the arrow's animation).
@@ -153,8 +199,12 @@ int main(int argc, char** argv) {
     bool seen = false;
     while (Ms(sent, Clock::now()) < 1000) {
       if (!ReadSome(master, burst, 1000)) break;
-      if (RowsIn(burst).size() >= 2) {
+      // Complete: two rows addressed, and the cursor's setting that ends an update.
+      const bool ended = burst.size() >= 6 && (burst.compare(burst.size() - 6, 6, "\x1b[?25l") == 0 ||
+                                               burst.compare(burst.size() - 6, 6, "\x1b[?25h") == 0);
+      if (RowsIn(burst).size() >= 2 && ended) {
         latencies.push_back(Ms(sent, Clock::now()));
+        bursts.push_back(static_cast<double>(burst.size()));
         seen = true;
         break;
       }
@@ -183,6 +233,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::sort(latencies.begin(), latencies.end());
+  std::sort(bursts.begin(), bursts.end());
+  double total = 0;
+  for (double b : bursts) total += b;
+  std::printf("bytes per redraw of a key: median %.0f, mean %.0f, max %.0f\n", Percentile(bursts, 0.5),
+              total / static_cast<double>(bursts.size()), bursts.back());
   std::printf("key to redraw, %zu samples (%d without a redraw within 1 s): median %.3f ms, p90 %.3f ms, "
               "p99 %.3f ms, max %.3f ms, min %.3f ms\n",
               latencies.size(), lost, Percentile(latencies, 0.5), Percentile(latencies, 0.9),
