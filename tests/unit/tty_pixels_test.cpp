@@ -36,6 +36,8 @@ TEST(TerminalReplies, ChooseTheModeTheTerminalCanShow) {
       {"a 4 that is the first number is not sixel", "\x1b[?4;6c", nullptr, GraphicsMode::kSymbols, ""},
       {"nothing answered", "", nullptr, GraphicsMode::kSymbols, ""},
       {"keys typed meanwhile are kept", "y\x1b[A\x1b[?62;4c\r", nullptr, GraphicsMode::kSixel, "y\x1b[A\r"},
+      {"a reply cut off is kept as it came", "y\x1b_Gi=31;O", nullptr, GraphicsMode::kSymbols, "y\x1b_Gi=31;O"},
+      {"mouse reports are no replies", "\x1b[<0;10;5M\x1b[?62c", nullptr, GraphicsMode::kSymbols, "\x1b[<0;10;5M"},
       {"forced symbols", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", "symbols", GraphicsMode::kSymbols, ""},
       {"forced Braille", "", "braille", GraphicsMode::kBraille, ""},
       {"forced kitty", "\x1b[?62;4c", "kitty", GraphicsMode::kKitty, ""},

@@ -71,7 +71,10 @@ TerminalReplies ParseReplies(std::string_view b) {
   while (i < b.size()) {
     if (b.compare(i, 3, "\x1b_G") == 0) {  // a kitty reply: ESC _ G i=31;OK ESC backslash
       size_t end = b.find("\x1b\\", i);
-      if (end == std::string_view::npos) break;
+      if (end == std::string_view::npos) {  // cut off: left as it is
+        r.rest.append(b.substr(i));
+        break;
+      }
       std::string_view body = b.substr(i + 3, end - i - 3);
       if (body.find("i=31") != std::string_view::npos && body.find(";OK") != std::string_view::npos) r.kitty = true;
       i = end + 2;

@@ -250,6 +250,8 @@ void TtyHost::Service(platform::FrontEndFace& machine) {
     input = prefed_ + input;
     prefed_.clear();
   }
+  // A reply to the start-up queries that came after their wait (a slow link) is no key.
+  if (input.find('\x1b') != std::string::npos) input = ParseReplies(input).rest;
   decoder_.Feed(input, now, events);
   decoder_.Expire(now, events);
   Deliver(machine, events);
