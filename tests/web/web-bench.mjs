@@ -95,23 +95,33 @@ try {
   console.log('during a countdown (8 s):', JSON.stringify(await cpuOver(8)));
 
   // Chromium's own floor for a page that wakes as often as the menu (every 0.02 s) and
-  // changes its canvas as often (about eight times a second), doing nothing else.
-  const floor = `<body style="margin:0;background:#000"><canvas id=c width=640 height=400
+  // changes its canvas as often (about eight times a second), doing nothing else; then each
+  // half of it alone, to tell the cost of the wake-ups from that of the presented frames.
+  const bare = (wake, change) => `<body style="margin:0;background:#000"><canvas id=c width=640 height=400
       style="width:1280px;height:800px;image-rendering:pixelated"></canvas><script>
-      const x = document.getElementById('c').getContext('2d'); let n = 0;
+      const x = document.getElementById('c').getContext('2d'); let n = 0, k = 0;
+      const paint = () => { x.fillStyle = ++k % 2 ? '#fff' : '#00f'; x.fillRect(200, 200, 40, 16); };
       function t() {
-        if (++n % 6 === 0) requestAnimationFrame(() => { x.fillStyle = n % 12 ? '#fff' : '#00f'; x.fillRect(200, 200, 40, 16); });
-        setTimeout(t, 20);
+        if (++n % ${wake ? 6 : 1} === 0 && ${change}) requestAnimationFrame(paint);
+        setTimeout(t, ${wake ? 20 : 120});
       }
       t();</script></body>`;
   await page.goto('about:blank');
-  const other = await browser.newPage();
-  await other.setViewport({ width: 1400, height: 900 });
-  await other.goto('data:text/html,' + encodeURIComponent(floor));
-  await page.close();
-  await sleep(3000);
-  console.log(`a bare page waking every 0.02 s, 8 canvas changes a second (${idleSeconds} s):`,
-              JSON.stringify(await cpuOver(idleSeconds)));
+  const floors = [
+    ['a bare page waking every 0.02 s, 8 canvas changes a second', bare(true, true)],
+    ['a bare page waking every 0.02 s, no change', bare(true, false)],
+    ['a bare page changing its canvas 8 times a second, no other wake-up', bare(false, true)],
+  ];
+  let last = page;
+  for (const [what, html] of floors) {
+    const other = await browser.newPage();
+    await other.setViewport({ width: 1400, height: 900 });
+    await other.goto('data:text/html,' + encodeURIComponent(html));
+    await last.close();
+    last = other;
+    await sleep(3000);
+    console.log(`${what} (${idleSeconds} s):`, JSON.stringify(await cpuOver(idleSeconds)));
+  }
 } finally {
   await browser.close();
   server.close();
