@@ -25,6 +25,10 @@ int32_t calibrationSecond = 0;
 // End of the last wait: a wait that starts right after it continues from it, so runs of
 // short waits keep their rhythm however long the drawing between them takes.
 double waitChain = -1;
+// The machine's sleep count when that wait ended: the chain holds only while nothing else
+// slept since (a foreground note, a blocking read), whose time belongs to it, not to the
+// next wait.
+uint64_t waitChainSleeps = 0;
 constexpr double kChainTolerance = 0.05;
 // Passes per second of the nominal wait loop (see MeasureLoopRate).
 constexpr int32_t kNominalLoopRate = 1000000;
@@ -436,14 +440,17 @@ void Wait(float seconds, bool keyEnds) {
   double now = m.Now();
   const double length = static_cast<double>(waitTarget) / loopRate;
   // Right after the last wait's deadline (or before it, when a key ended that wait early)
-  // the wait continues from that deadline, so the rhythm stays on its grid.
-  bool chained = waitChain >= 0 && now - waitChain < kChainTolerance && waitChain - now <= length * (1 + 1e-9);
+  // the wait continues from that deadline, so the rhythm stays on its grid; not when the
+  // program slept in between (a foreground note), whose time is not this wait's.
+  bool chained = waitChain >= 0 && m.SleepCount() == waitChainSleeps && now - waitChain < kChainTolerance &&
+                 waitChain - now <= length * (1 + 1e-9);
   double start = chained ? waitChain : now;
   double deadline = start + length;
   waitChain = deadline;
   // A key ends a wait early only from the wait's start on the grid: keys coming faster
   // than the waits are taken one per wait, as the program's loop takes them.
   m.WaitUntil(deadline, keyEnds ? start : std::numeric_limits<double>::infinity());
+  waitChainSleeps = m.SleepCount();
   waitCount = waitTarget;
   waitClock = static_cast<int32_t>(ClockSeconds());
 }

@@ -55,6 +55,7 @@ void Machine::WaitUntil(double deadline, double keyFrom) {
       double change = beeper_.NextQueueChange(now);
       if (change > 0 && change < wake) wake = change;
     }
+    ++sleepCount_;
     host_.SleepUntil(wake);
     Service();
   }
@@ -277,6 +278,7 @@ std::string Machine::PollKey() {
     // A loop that polls without waiting would spin: from the second empty poll on, idle
     // a little before answering.
     if (++emptyPolls_ > 1) {
+      ++sleepCount_;
       host_.SleepUntil(host_.Now() + 0.004);
       Service();
     }

@@ -92,6 +92,9 @@ class Machine {
   // Sleeps (serviced) until Now() >= deadline, or until a key is waiting at or after
   // `keyFrom`.  Wakes at music queue changes to refill.
   void WaitUntil(double deadline, double keyFrom = std::numeric_limits<double>::infinity());
+  // How many times the machine has slept so far, for whatever reason (a wait, a foreground
+  // sound, an idle poll): a caller that sees it unchanged knows no time went by blocked.
+  uint64_t SleepCount() const { return sleepCount_; }
   // Installs the handler run at safe points while fewer than `threshold` notes wait.
   void SetMusicQueueHandler(int threshold, void (*handler)(), bool enabled);
 
@@ -223,6 +226,7 @@ class Machine {
 
   std::deque<std::string> keys_;
   int emptyPolls_ = 0;
+  uint64_t sleepCount_ = 0;
 
   MouseState mouse_;
 
