@@ -43,6 +43,7 @@ void ScriptRunner::CheckRules(platform::FrontEndFace& machine) {
     bool present = machine.ScreenContainsBytes(rule.needle);
     if (present && !rule.wasPresent) {
       frames_.emplace_back(rule.body);
+      ++actions_;
       typeNotBefore_ = machine.Now() + kKeyDelayAfterMatch;
     }
     rule.wasPresent = present;
@@ -167,6 +168,7 @@ void ScriptRunner::Advance(platform::FrontEndFace& machine, double now) {
   if (releaseAt_ >= 0 && now >= releaseAt_) {
     machine.SetMouseButton(false);
     releaseAt_ = -1;
+    ++actions_;
   }
   screenChanged_ = machine.Generation() != seenGeneration_;
   seenGeneration_ = machine.Generation();
@@ -184,6 +186,7 @@ void ScriptRunner::Advance(platform::FrontEndFace& machine, double now) {
     }
     const Step& step = (*frame.steps)[frame.index];
     if (!RunStep(machine, now, frame, step)) break;
+    ++actions_;
     if (keyOutstanding_) break;  // the next step waits until the program has read the key
   }
 }
@@ -224,13 +227,32 @@ HeadlessHost::HeadlessHost(platform::WallClock start, bool realTime)
 
 double HeadlessHost::Now() { return realTime_ ? SteadySeconds() - realOrigin_ : virtualNow_; }
 
+void HeadlessHost::NoteFinished(double now) {
+  if (idleDeadline_ < 0 && runner_ && runner_->Finished()) idleDeadline_ = now + idleLimit;
+}
+
 void HeadlessHost::CheckLimits() {
   double now = Now();
   if (now >= maxTime) throw Stop{3, "the time limit was reached"};
-  if (runner_ && runner_->Finished()) {
-    if (finishedAt_ < 0) finishedAt_ = now;
-    if (now - finishedAt_ >= idleLimit) throw Stop{3, "the idle limit was reached"};
+  NoteFinished(now);
+  if (idleDeadline_ >= 0 && now >= idleDeadline_) throw Stop{3, "the idle limit was reached"};
+  CheckProgress();
+}
+
+// Every host call must see time move or the script act; a long run of calls that see
+// neither is a loop that would never end.
+void HeadlessHost::CheckProgress() {
+  double now = Now();
+  uint64_t actions = runner_ ? runner_->Actions() : 0;
+  if (now != lastNow_ || actions != lastActions_) {
+    lastNow_ = now;
+    lastActions_ = actions;
+    stalls_ = 0;
+    return;
   }
+  if (++stalls_ >= stallLimit)
+    throw Stop{5, "no progress: time stands still and the script cannot act (" + std::to_string(stalls_) +
+                      " host calls in a row)"};
 }
 
 void HeadlessHost::SleepUntil(double deadline) {
@@ -238,10 +260,8 @@ void HeadlessHost::SleepUntil(double deadline) {
   double wake = deadline;
   if (runner_) {
     wake = std::min(wake, runner_->NextWake(now));
-    if (runner_->Finished()) {
-      if (finishedAt_ < 0) finishedAt_ = now;
-      wake = std::min(wake, finishedAt_ + idleLimit);
-    }
+    NoteFinished(now);
+    if (idleDeadline_ >= 0) wake = std::min(wake, idleDeadline_);
   }
   wake = std::min(wake, maxTime);
   if (realTime_) {

@@ -13,7 +13,8 @@
 
 namespace headless {
 
-// Thrown from the host to stop the program: a limit was reached (3) or an UNTIL failed (4).
+// Thrown from the host to stop the program: a limit was reached (3), an UNTIL failed (4),
+// or neither the program nor the script could move on any more (5).
 struct Stop {
   int status;
   std::string message;
@@ -30,6 +31,9 @@ class ScriptRunner {
   // waits for the program).
   double NextWake(double now) const;
   bool Finished() const { return frames_.empty(); }
+  // Moves on whenever the script did something: ran a step, typed a key, let go of the
+  // mouse button, started a rule.
+  uint64_t Actions() const { return actions_; }
 
   std::function<void(const std::string& file)> shot;   // SHOT
   std::FILE* screenOut = stdout;                        // SCREEN
@@ -69,6 +73,7 @@ class ScriptRunner {
   bool screenChanged_ = true;
   double typeNotBefore_ = 0;
   double releaseAt_ = -1;
+  uint64_t actions_ = 0;
 };
 
 class HeadlessHost : public platform::Host {
@@ -83,15 +88,26 @@ class HeadlessHost : public platform::Host {
   void SetRunner(ScriptRunner* runner) { runner_ = runner; }
   double idleLimit = 60;
   double maxTime = 36000;
+  // Host calls in a row in which neither time moved nor the script acted, after which the
+  // run is stopped with status 5: nothing could ever change any more.
+  long stallLimit = 100000;
 
  private:
   void CheckLimits();
+  // The end of the idle period, fixed once when the script is first seen used up.
+  void NoteFinished(double now);
+  void CheckProgress();
 
   platform::WallClock start_;
   bool realTime_;
   double virtualNow_ = 0;
   double realOrigin_ = 0;
-  double finishedAt_ = -1;
+  // When the idle period ends: computed once and compared as computed, so that sleeping
+  // to it is reaching it.
+  double idleDeadline_ = -1;
+  double lastNow_ = -1;
+  uint64_t lastActions_ = 0;
+  long stalls_ = 0;
   ScriptRunner* runner_ = nullptr;
 };
 
