@@ -27,6 +27,10 @@ LockState lockState = LockState::kNotTried;
 platform::FileLock playerDataLock;
 // Why the last CreatePlayerFile failed, for the save that needed the file.
 int createError = 0;
+// A save failed since the last one that worked: the tables hold changes the file lacks, in
+// records that the next save alone would not write (a deletion moves every player after the
+// one deleted; a game changes the rankings).  The next save then writes every record.
+bool saveOwed = false;
 
 // ---- Little-endian fields ----------------------------------------------------------------
 
@@ -174,9 +178,11 @@ int ReadPlayerFileImage(std::string& image) {
 }
 
 // Reads the file, lets `change` write its records into the image and replaces the file.
-// Shows a failure with `show`.
+// After a failed save every record of the tables goes in first.  Shows a failure with `show`.
 template <typename Change, typename Show>
 int16_t SaveRecords(Change change, Show show) {
+  const bool owed = saveOwed;
+  saveOwed = true;  // until this save has worked
   if (!OpenPlayerFile()) {
     show(FileErrorText(createError, "保存できません。"));
     return 0;
@@ -185,6 +191,10 @@ int16_t SaveRecords(Change change, Show show) {
   if (ReadPlayerFileImage(image) != 0) {
     show(ReadErrorText());
     return 0;
+  }
+  if (owed) {
+    for (int16_t i = 1; i <= kPlayerSlots; ++i) EncodePlayerRecord(playerTable[i], i, image);
+    for (int16_t i = 1; i <= kRankingEntries; ++i) EncodeRankingEntry(rankingTable[i], i, image);
   }
   change(image);
   std::optional<std::string> path = PlayerFileHostPath();
@@ -198,6 +208,7 @@ int16_t SaveRecords(Change change, Show show) {
     show(SaveResultText(result));
     return 0;
   }
+  saveOwed = false;
   return -1;
 }
 
@@ -386,6 +397,7 @@ void SetGenreCorrect(PlayerRecord& record, int16_t genre, int32_t value) { SetGe
 void ResetPlayerFile() {
   platform::ReleaseLock(playerDataLock);
   lockState = LockState::kNotTried;
+  saveOwed = false;
   for (PlayerRecord& record : playerTable) ClearPlayerRecord(record);
   for (RankingEntry& entry : rankingTable) entry = EmptyRankingEntry();
 }

@@ -84,6 +84,8 @@ int16_t SavePlayers(PlayerTable& players);
 // The end of a game: `player` as record `slot` (1-10) and all thirty ranking entries.  -1 on
 // success; 0 on failure, shown on the screen's last row for 2 seconds.
 int16_t SaveGameResult(const PlayerRecord& player, int16_t slot, const RankingTable& rankings);
+// Once a save has failed, the next one of either kind also writes every other record of
+// playerTable and rankingTable, so that the file holds the tables again.
 
 void ClearPlayerRecord(PlayerRecord& record);
 // Per-genre slots 1-8: read as the low 16 bits, signed; written as the 32-bit value.

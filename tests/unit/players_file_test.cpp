@@ -365,6 +365,94 @@ TEST_F(PlayerFile, FailedGameResultIsShownOnTheLastRow) {
   EXPECT_EQ(FileBytes(), SampleFile());
 }
 
+// After a failed save the file and the tables differ in more than the next save's own
+// records: that save writes every record, so no player and no ranking entry is lost.
+TEST_F(PlayerFile, SaveAfterAFailedOneWritesEveryRecord) {
+  auto player = [](const char* utf8, int16_t games) {
+    PlayerBytes p;
+    p.name = NameField(platform::Utf8ToCp932(utf8));
+    p.games = games;
+    p.total = games * 100;
+    return p;
+  };
+  auto file = [](const std::vector<PlayerBytes>& players, const std::vector<RankingBytes>& rankings) {
+    std::string s;
+    for (size_t i = 0; i < 10; ++i) s += i < players.size() ? players[i].Slot() : PlayerBytes{}.Slot();
+    for (size_t i = 0; i < 30; ++i) s += i < rankings.size() ? rankings[i].Slot() : RankingBytes{}.Slot();
+    return s;
+  };
+  const PlayerBytes abc = player("ａｂｃ", 5), p2 = player("ｐ２", 7), p3 = player("ｐ３", 9);
+  RankingBytes entry;
+  entry.name = p2.name;
+  entry.score = 42;
+  entry.stage = 3;
+  entry.dateTime = "2026-01-0112:00:00  ";
+  auto playOneGame = [](int16_t slot, int32_t score) {
+    playerTable[slot].gamesPlayed = static_cast<int16_t>(playerTable[slot].gamesPlayed + 1);
+    playerTable[slot].totalScore += score;
+    rankingTable[1].name = playerTable[slot].name;
+    rankingTable[1].score = score;
+    rankingTable[1].stageReached = 3;
+    const char* when = "2026-01-0112:00:00  ";
+    std::copy(when, when + 20, rankingTable[1].dateTime.begin());
+    return SaveGameResult(playerTable[slot], slot, rankingTable);
+  };
+  auto fullDisk = [] {
+    platform::SetFileFaultHook([](platform::FileCall call) { return call == platform::FileCall::kWrite ? ENOSPC : 0; });
+  };
+
+  // A deletion that was not saved, then a game of the player behind the deleted one
+  // (slot 2 in memory, slot 3 in the file), or of the one right behind it.
+  for (int16_t slot : {2, 1}) {
+    SCOPED_TRACE("the game's player in slot " + std::to_string(slot));
+    WriteBytes(dataPath, file({abc, p2, p3}, {}));
+    ResetPlayerFile();
+    EXPECT_EQ(tm.Run([] {
+      LoadPlayers(playerTable);
+      LoadRankings(rankingTable);
+    }), -1);
+    for (int i = 1; i <= 9; ++i) playerTable[i] = playerTable[i + 1];  // ａｂｃ deleted
+    ClearPlayerRecord(playerTable[10]);
+    fullDisk();
+    EXPECT_EQ(tm.Run([] { EXPECT_EQ(SavePlayers(playerTable), 0); }), -1);
+    EXPECT_EQ(tm.Row(17), MessageRow("ディスクが一杯で保存できません。"));
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(tm.Run([&] { EXPECT_EQ(playOneGame(slot, 42), -1); }), -1);
+    PlayerBytes played = slot == 1 ? p2 : p3;
+    ++played.games;
+    played.total += 42;
+    RankingBytes ranked = entry;
+    ranked.name = played.name;
+    EXPECT_EQ(FileBytes(), slot == 1 ? file({played, p3}, {ranked}) : file({p2, played}, {ranked}));
+  }
+
+  // A game that was not saved, then a registration: the game's record and its ranking entry
+  // reach the file with it.
+  WriteBytes(dataPath, file({abc, p2}, {}));
+  ResetPlayerFile();
+  EXPECT_EQ(tm.Run([] {
+    LoadPlayers(playerTable);
+    LoadRankings(rankingTable);
+  }), -1);
+  SetTextRows(20);
+  fullDisk();
+  EXPECT_EQ(tm.Run([&] { EXPECT_EQ(playOneGame(2, 42), 0); }), -1);
+  platform::SetFileFaultHook(nullptr);
+  SetTextRows(25);
+  const PlayerBytes p4 = player("ｐ４", 0);
+  std::copy(p4.name.begin(), p4.name.end(), playerTable[3].name.begin());
+  EXPECT_EQ(tm.Run([] { EXPECT_EQ(SavePlayers(playerTable), -1); }), -1);
+  PlayerBytes played = p2;
+  ++played.games;
+  played.total += 42;
+  EXPECT_EQ(FileBytes(), file({abc, played, p4}, {entry}));
+
+  // Once the file holds the tables again, a registration writes records 1-10 only.
+  rankingTable[1].score = 77;
+  EXPECT_EQ(tm.Run([] { EXPECT_EQ(SavePlayers(playerTable), -1); }), -1);
+  EXPECT_EQ(FileBytes(), file({abc, played, p4}, {entry}));
+}
+
 TEST_F(PlayerFile, ReadOnlyDirectoryShowsOneLineAndGoesOn) {
   WriteBytes(dataPath, SampleFile());
   chmod(dir.c_str(), 0555);
