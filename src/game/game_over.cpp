@@ -41,14 +41,32 @@ void SpiralSquare(int cx, int cy) {
           static_cast<int16_t>(cy + 20), 0);
 }
 
+// The pause before each side of the spiral that reaches the plane, and after the last: the
+// 31 sides and the black plane are each shown, about a second in all, as the original
+// machine showed them while it drew.
+constexpr float kSpiralSidePause = 0.031f;
+
+// One side of a ring: `count` squares from centre (cx, cy) on in steps of (dx, dy).
+void SpiralSide(int cx, int cy, int dx, int dy, int count) {
+  bool reachesPlane = false;
+  for (int i = 0; i < count; ++i) {
+    int x = cx + i * dx, y = cy + i * dy;
+    reachesPlane = reachesPlane || (x + 20 >= 0 && x - 20 < 640 && y + 20 >= 0 && y - 20 < 400);
+  }
+  if (reachesPlane) WaitSeconds(kSpiralSidePause);
+  for (int i = 0; i < count; ++i) SpiralSquare(cx + i * dx, cy + i * dy);
+}
+
 // Rings from the outside in, each drawn clockwise from its top left corner.
 void DrawClosingSpiral() {
   for (int d = 320; d >= 0; d -= 40) {
-    for (int cx = 320 - d; cx <= 320 + d; cx += 40) SpiralSquare(cx, 200 - d);
-    for (int cy = 200 - d; cy <= 200 + d; cy += 40) SpiralSquare(320 + d, cy);
-    for (int cx = 320 + d; cx >= 320 - d; cx -= 40) SpiralSquare(cx, 200 + d);
-    for (int cy = 200 + d; cy >= 200 - d; cy -= 40) SpiralSquare(320 - d, cy);
+    const int count = 2 * d / 40 + 1;
+    SpiralSide(320 - d, 200 - d, 40, 0, count);   // top, left to right
+    SpiralSide(320 + d, 200 - d, 0, 40, count);   // right, downwards
+    SpiralSide(320 + d, 200 + d, -40, 0, count);  // bottom, right to left
+    SpiralSide(320 - d, 200 + d, 0, -40, count);  // left, upwards
   }
+  WaitSeconds(kSpiralSidePause);
 }
 
 int16_t Add16(int16_t a, int16_t b) {

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "frame/globals.h"
 #include "game/game.h"
+#include "game/game_over.h"
 #include "game/roulette.h"
 #include "game/stage_clear.h"
 #include "test_machine.h"
@@ -109,6 +110,58 @@ TEST(Pacing, BonusCountTakesItsPauseAndNotePerPoint) {
       }
     }
   }
+}
+
+// The closing spiral of a lost game is seen being drawn: the text vanishes first, then the
+// rings go black from the outside in, and the black plane is shown before anything follows.
+TEST(Pacing, ClosingSpiralIsSeenRingByRing) {
+  TestMachine tm;
+  soundEnabled = 0;
+  WaitSeconds(0);
+  SetTextRows(20);
+  struct Frame {
+    double at;
+    bool textShown, cornerLit, outerRingLit, centreLit;
+    long lit;
+  };
+  std::vector<Frame> frames;
+  uint64_t seen = 0;
+  tm.host.onService = [&](platform::Machine& m) {
+    if (m.Generation() == seen) return;  // what a front end presents: each changed picture
+    seen = m.Generation();
+    long lit = 0;
+    for (int y = 0; y < platform::kHeight; ++y)
+      for (int x = 0; x < platform::kWidth; ++x) lit += m.Pixel(x, y) != 0;
+    bool text = m.ScreenText().find_first_not_of(" \n") != std::string::npos;
+    frames.push_back({m.Now(), text, m.Pixel(4, 4) != 0, m.Pixel(30, 200) != 0 || m.Pixel(610, 200) != 0,
+                      m.Pixel(320, 200) != 0, lit});
+  };
+  // The game screen's graphics stand for whatever the plane showed: every pixel lit.
+  FillBox(0, 0, 639, 399, 7);
+  ASSERT_EQ(tm.Run([] { ShowGameOver(2); }), -1);
+  ASSERT_FALSE(frames.empty());
+
+  // From the frame in which the text vanished on.
+  size_t first = 0;
+  while (first < frames.size() && frames[first].textShown) ++first;
+  ASSERT_LT(first, frames.size());
+  std::vector<Frame> spiral(frames.begin() + static_cast<long>(first), frames.end());
+  EXPECT_TRUE(spiral.front().cornerLit) << "the plane without its text, before the first square";
+  EXPECT_TRUE(spiral.front().centreLit);
+  bool partly = false;
+  for (const Frame& f : spiral) partly = partly || (!f.cornerLit && !f.outerRingLit && f.centreLit);
+  EXPECT_TRUE(partly) << "a frame with the outer ring black and the centre still drawn";
+  for (size_t i = 1; i < spiral.size(); ++i) EXPECT_LE(spiral[i].lit, spiral[i - 1].lit);
+  // The plane, then a frame for each side that blackens more of it (the squares of the
+  // three outer rings' top and bottom sides lie beyond the plane, the last ring is one
+  // square drawn four times).
+  std::vector<long> darker;
+  for (const Frame& f : spiral)
+    if (darker.empty() || f.lit < darker.back()) darker.push_back(f.lit);
+  EXPECT_EQ(darker.size(), 1u + 27u);
+  EXPECT_EQ(spiral.back().lit, 0);       // the whole plane black ...
+  EXPECT_LT(spiral.back().at, tm.host.now);  // ... shown before the call returns
+  EXPECT_NEAR(tm.host.now - spiral.front().at, 1.0, 0.05);
 }
 
 }  // namespace
