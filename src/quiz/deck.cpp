@@ -113,6 +113,11 @@ void DrawStageQuestions(StageQuestions& stageQuestions, QuestionDeck& questionDe
     DecodeQuestionRecord(bytes.data(), stored);
     std::string questionText = UnscrambleText({stored.questionText.begin(), stored.questionText.end()});
     std::string choiceTexts = UnscrambleText({stored.choiceTexts.begin(), stored.choiceTexts.end()});
+    // Bytes a cut last record lacks are blanks in the text, not blanks unscrambled.
+    const auto held = static_cast<size_t>(QuizRecordBytesHeld(record));
+    for (size_t i = held; i < questionText.size(); ++i) questionText[i] = ' ';
+    for (size_t i = held > questionText.size() ? held - questionText.size() : 0; i < choiceTexts.size(); ++i)
+      choiceTexts[i] = ' ';
     StageQuestion& out = stageQuestions[k];
     std::copy(questionText.begin(), questionText.end(), out.questionText.begin());
     std::copy(choiceTexts.begin(), choiceTexts.end(), out.choiceTexts.begin());

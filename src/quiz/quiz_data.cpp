@@ -22,6 +22,12 @@ void ReadQuizRecord(int32_t record, std::array<uint8_t, 256>& bytes) {
   }
 }
 
+int32_t QuizRecordBytesHeld(int32_t record) {
+  int64_t start = (static_cast<int64_t>(record) - 1) * kQuizRecordSize;
+  if (record < 1 || start >= quizFile.Size()) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(quizFile.Size() - start, kQuizRecordSize));
+}
+
 void LoadGenreTable() {
   int32_t records = QuizRecordCount();
   genreTable[0].questionCount = 0;

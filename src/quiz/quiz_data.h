@@ -33,5 +33,9 @@ void LoadGenreTable();
 // FatalError 3.
 void ReadQuizRecord(int32_t record, std::array<uint8_t, 256>& bytes);
 
+// How many of record `record`'s 256 bytes the file holds: 256, fewer for a cut last record,
+// 0 beyond the end.
+int32_t QuizRecordBytesHeld(int32_t record);
+
 // Closes the file and clears the table and the random source (program restarted in-process).
 void ResetQuizData();

@@ -239,4 +239,51 @@ TEST(QuizData, ADrawShowsBrokenChoicesAsBlanks) {
   EXPECT_EQ(shown.substr(56, 28), Field("う", 28));
 }
 
+// A file cut inside its last question: the bytes it lacks are blanks in the shown texts,
+// not blanks unscrambled ("\x87\x87", a run of ㊦).
+TEST(QuizData, ACutLastQuestionShowsBlanksWhereItsBytesAreMissing) {
+  const HandQuestion last{"最後の問題です", {"正解の選択肢", "誤り一", "誤り二", "誤り三", "誤り四"}};
+  struct Case {
+    size_t held;           // bytes of the last record in the file
+    std::string question;  // shown, UTF-8 without trailing blanks
+    std::vector<std::string> choices;
+  } cases[] = {
+      {6, "最後の", {"", "", "", "", ""}},
+      {116, "最後の問題です", {"", "", "", "", ""}},
+      {116 + 6, "最後の問題です", {"正解の", "", "", "", ""}},
+      {116 + 28 + 28 + 4, "最後の問題です", {"正解の選択肢", "誤り一", "誤り", "", ""}},
+      {255, "最後の問題です", {"正解の選択肢", "誤り一", "誤り二", "誤り三", "誤り四"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    std::array<HandGenre, 8> genres;
+    genres[0] = {"g", 8, 8};
+    std::string file = GenreRecords(genres);
+    for (int q = 1; q <= 7; ++q) file += QuestionRecordBytes(NumberedQuestion(1, q));
+    file += QuestionRecordBytes(last).substr(0, c.held);
+
+    TempWorkDirectory dir;
+    TestMachine tm;
+    OpenQuiz(dir, tm, file);
+    ASSERT_EQ(genreTable[1].questionCount, 8);
+    QuestionDeck deck;
+    RemainingQuestions remaining;
+    StageQuestions stage;
+    ASSERT_EQ(tm.Run([&] {
+      ShuffleDecks(deck, genreTable, remaining);
+      DrawStageQuestions(stage, deck, genreTable, remaining, 1);
+    }), -1);
+    int found = 0;
+    for (int k = 1; k <= 8; ++k) {
+      std::string question = TextOf(stage[k].questionText.data(), 116);
+      if (question.rfind("最後の", 0) != 0) continue;
+      ++found;
+      EXPECT_EQ(question, c.question);
+      for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(TextOf(stage[k].choiceTexts.data() + 28 * i, 28), c.choices[i]) << "choice " << i + 1;
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
 }  // namespace
