@@ -3,11 +3,14 @@
 #include "frame/locate.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
+#include "foundation/console.h"
 #include "foundation/fatal_error.h"
 #include "foundation/globals.h"
 #include "frame/options.h"
+#include "platform/cp932.h"
 #include "platform/host_paths.h"
 #include "quiz/quiz_data.h"
 
@@ -34,7 +37,9 @@ std::string FindFile(const std::string& pattern, int16_t& attribute, SearchBuffe
 }
 
 void LocateQuizFile() {
-  std::string workingPath = quizPath.empty() ? std::string(kDefaultFileName) : quizPath;
+  // Looked up as typed: of two names that differ only in letter case, the one spelled as the
+  // user wrote it is opened.
+  std::string workingPath = quizPath.empty() ? std::string(kDefaultFileName) : QuizPathAsTyped();
   if (platform::DosDirectoryPart(workingPath).size() == workingPath.size()) {
     workingPath += kDefaultFileName;
   }
@@ -60,7 +65,15 @@ void LocateQuizFile() {
     }
   }
   if (name.empty()) FatalError(1);
-  if (!OpenQuizFile(workingPath)) FatalError(1);
+  if (!OpenQuizFile(workingPath)) {
+    int error = QuizFileOpenError();
+    if (error == ENOENT || error == EISDIR || error == EINVAL) FatalError(1);
+    // The file is there but the system refuses it (no read permission): said as for the
+    // player data file, so that the user looks at the file, not at the path.
+    PutLine("クイズデータファイルが読めません。"_sj);
+    Beep();
+    EndProgram();
+  }
 
   std::string directory = platform::DosDirectoryPart(workingPath);
 

@@ -12,8 +12,10 @@
 // converted to CP932 (an argument CP932 cannot hold keeps the host's bytes), joined with one
 // blank:
 //   - an argument naming an existing file or directory goes as one quoted path;
-//   - otherwise a switch word (a switch character first, then only switch characters,
-//     letters and digits: "/S0/DD", "-m") goes as it stands;
+//   - otherwise option text goes as it stands: a switch character first, then only letters,
+//     digits, switch characters, the separators "," ";" blank and tab, and "?" ("/S0/DD",
+//     "-m", "/?", "/S0,/DD"), unless an existing directory stands before its last "/"
+//     (then it is a missing file there: "/home/quiz/MYQUIZ");
 //   - anything else goes as one quoted path.
 // In a quoted path a quote character or "'" is written literally with "'"; an empty
 // argument becomes two quote characters, which ends the option list.

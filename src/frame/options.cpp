@@ -46,13 +46,25 @@ std::string Capitals(std::string_view text) {
   return out;
 }
 
-bool IsSwitchWord(std::string_view argument) {
+// The quiz path as the command line spelled it; quizPath holds it in capitals.
+std::string quizPathTyped;
+
+// A missing argument that begins with a switch character is read as options when it cannot
+// be the path of a file to look for: it is written only with what options are written with
+// (letters and digits, the switch characters, the separators "," ";" blank and tab, and
+// "?"), and no existing directory stands before its last "/".  So "/?", "/S0,/DD" and
+// "/s0 " reach the options (and an unknown one the usage text), while a missing file in an
+// existing directory, "/home/quiz/MYQUIZ", is looked for and not found.
+bool IsOptionText(const std::string& argument) {
   if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
   for (char c : argument) {
     bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!letterOrDigit && c != '/' && c != '-') return false;
+    bool optionSign = c == '/' || c == '-' || c == ',' || c == ';' || c == ' ' || c == '\t' || c == '?';
+    if (!letterOrDigit && !optionSign) return false;
   }
-  return true;
+  size_t slash = argument.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  return !platform::HostDirectoryExists(argument.substr(0, slash));
 }
 
 // One argument as a quoted path for the tokenizer: runs of ordinary characters inside
@@ -95,7 +107,7 @@ std::string CommandTailFromArguments(const std::vector<std::string>& arguments) 
     if (i > 0) tail += ' ';
     if (cp932.empty()) {
       tail += "\"\"";
-    } else if (!platform::HostPathExists(argument) && IsSwitchWord(argument)) {
+    } else if (!platform::HostPathExists(argument) && IsOptionText(argument)) {
       tail += argument;
     } else {
       tail += QuotedPath(cp932);
@@ -112,10 +124,12 @@ void ReadOptions() {
   int16_t soundTestWanted = 0;
 
   for (int16_t n = 1;; ++n) {
-    std::string argument = Capitals(NextArgument(n));
+    std::string typed = NextArgument(n);
+    std::string argument = Capitals(typed);
     if (argument.empty()) break;
     if (argument[0] != kSwitchMarker) {
       quizPath = argument;
+      quizPathTyped = typed;
       continue;
     }
     std::string option = argument.substr(1);
@@ -150,4 +164,9 @@ void ReadOptions() {
   }
 }
 
-void ResetOptions() { ResetCommandLine(); }
+std::string QuizPathAsTyped() { return Capitals(quizPathTyped) == quizPath ? quizPathTyped : quizPath; }
+
+void ResetOptions() {
+  ResetCommandLine();
+  quizPathTyped.clear();
+}

@@ -11,5 +11,8 @@
 // colour block of the display mode.  Ends the program on an unknown option (usage text) and
 // after the sound test.
 void ReadOptions();
+// quizPath as the command line spelled it, before the capitals (quizPath itself when it was
+// set otherwise): the file look-up prefers entries spelled exactly so.
+std::string QuizPathAsTyped();
 
 void ResetOptions();

@@ -289,17 +289,24 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 bool RecordFile::Open(const std::string& dosPath, int32_t recordSize) {
   Close();
+  openError_ = EINVAL;
   if (recordSize <= 0) return false;
   std::optional<std::string> host = ResolveDosPath(dosPath);
+  openError_ = ENOENT;
   if (!host) return false;
   // Non-blocking, so that a pipe found at the path cannot hold the program; refused below.
   int fd = ::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    openError_ = errno;
+    return false;
+  }
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    openError_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
     return false;
   }
+  openError_ = 0;
   fd_ = fd;
   size_ = st.st_size;
   recordSize_ = recordSize;

@@ -84,6 +84,10 @@ class RecordFile {
   // Opens the regular file a DOS path names for reading.  False when there is none, when
   // it is not a regular file (a directory, a device, a pipe), or when the host refuses it.
   bool Open(const std::string& dosPath, int32_t recordSize);
+  // Why the last Open failed: ENOENT when the path names nothing, EISDIR or EINVAL for a
+  // directory or another entry that is not a regular file, else the host's reason for
+  // refusing it (EACCES for a file without read permission).  0 after a successful Open.
+  int OpenError() const { return openError_; }
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -101,6 +105,7 @@ class RecordFile {
 
  private:
   int fd_ = -1;
+  int openError_ = 0;
   int64_t size_ = 0;
   int32_t recordSize_ = 256;
   uint64_t opening_ = 0;

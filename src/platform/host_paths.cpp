@@ -145,4 +145,10 @@ std::optional<std::string> PicturesDirectory() {
   return UserDataDirectory();
 }
 
+bool HostDirectoryExists(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath.find('\0') != std::string::npos) return false;
+  std::error_code error;
+  return std::filesystem::is_directory(std::filesystem::path(hostPath), error) && !error;
+}
+
 }  // namespace platform

@@ -10,6 +10,8 @@ namespace platform {
 // True when `hostPath` (the host's bytes, as the shell passed them) names an existing file
 // or directory.  Never throws; an unreadable or malformed path counts as missing.
 bool HostPathExists(const std::string& hostPath);
+// The same for an existing directory (a link to one counts).
+bool HostDirectoryExists(const std::string& hostPath);
 
 // The installed copy of a data file: `name` in the data directory compiled into the program
 // (KORVA_DATA_DIR, e.g. /usr/share/korva), then in "korva" under each entry of

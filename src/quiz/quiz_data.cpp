@@ -14,6 +14,8 @@ platform::RecordFile quizFile;
 
 bool OpenQuizFile(const std::string& dosPath) { return quizFile.Open(dosPath, kQuizRecordSize); }
 
+int QuizFileOpenError() { return quizFile.OpenError(); }
+
 int32_t QuizRecordCount() { return quizFile.RecordCount(); }
 
 void ReadQuizRecord(int32_t record, std::array<uint8_t, 256>& bytes) {

@@ -22,6 +22,8 @@ extern std::array<GenreRecord, 9> genreTable;
 // Opens the quiz data file (a DOS path) read only for the rest of the run; false when it
 // cannot be opened.  ResetQuizData closes it.
 bool OpenQuizFile(const std::string& dosPath);
+// Why the last OpenQuizFile failed: the errno value of platform::RecordFile::OpenError.
+int QuizFileOpenError();
 // Records the open file holds, a cut last record counted.
 int32_t QuizRecordCount();
 

@@ -129,7 +129,11 @@ TEST_F(CommandTail, AnExistingPathIsAPathEvenWhenItLooksLikeOptions) {
             std::string::npos)
       << "the temporary directory's name has other characters: " << quizDir;
   EXPECT_EQ(Arguments(CommandTailFromArguments({quizDir})), std::vector<std::string>{quizDir});
+  // Missing, in a directory that exists: still a path, of a file that is not there.
   std::filesystem::remove_all(dir / "quiz");
+  EXPECT_EQ(Arguments(CommandTailFromArguments({quizDir})), std::vector<std::string>{quizDir});
+  // With no directory before it either, it reads as options.
+  std::filesystem::remove_all(dir);
   EXPECT_GT(Arguments(CommandTailFromArguments({quizDir})).size(), 1u);
 }
 

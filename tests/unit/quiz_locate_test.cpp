@@ -3,7 +3,9 @@
 
 #include "foundation/globals.h"
 #include "frame/locate.h"
+#include "frame/options.h"
 #include "platform/dosfs.h"
+#include "players_fixture.h"
 #include "quiz/quiz_data.h"
 #include "quiz_test_files.h"
 #include "test_machine.h"
@@ -148,6 +150,78 @@ TEST(LocateQuizFile, UnsafePlayerFileNamesAreRefused) {
   TestMachine tm;
   ASSERT_EQ(tm.Run([] { LocateQuizFile(); }), -1) << tm.Screen();
   EXPECT_EQ(playerFilePath, platform::Utf8ToCp932("表.DAT"));
+}
+
+// From the shell's arguments to the file opened: what reads as options, what as a path.
+TEST(LocateQuizFile, CommandLineArgumentsAsOptionsOrPaths) {
+  constexpr char kUsage[] = "パラメータが無効です。";
+  struct Case {
+    std::vector<std::string> arguments;  // "@" stands for the working directory
+    std::string row1;                    // the screen's first row after the search, or the label opened
+    int16_t sound = -1, display = 1;
+  } cases[] = {
+      {{"/?"}, kUsage},
+      {{"-?"}, kUsage},
+      {{"/S0,/X"}, kUsage},
+      {{"/S0,/DD"}, "here", 0, 0},  // one argument, two options
+      {{"/S0;"}, "here", 0},
+      {{"/s0 "}, "here", 0},
+      {{"-s0	-dm"}, "here", 0, 2},
+      {{"@/MY.KVQ"}, kNotFound},   // a missing file in a directory that exists
+      {{"@/MYQUIZ"}, kNotFound},   // the same, written only with letters
+      {{"@/nowhere/MY.KVQ"}, kNotFound},
+      {{"-quiz.kvq", "/s0"}, "dash", 0},  // an existing file whose name begins with "-"
+      {{"-S0"}, "option-like"},
+      {{"Quiz.kvq"}, "mixed"},  // the name as typed wins over another spelling
+      {{"QUIZ.KVQ"}, "capitals"},
+      {{"quiz.KVQ"}, "capitals"},  // neither spelled so: the first in byte order
+  };
+  for (const Case& c : cases) {
+    TempWorkDirectory dir;
+    dir.Write("QDATA.KVQ", LabelledQuizFile("here"));
+    dir.Write("-quiz.kvq", LabelledQuizFile("dash"));
+    dir.Write("-S0", LabelledQuizFile("option-like"));
+    dir.Write("Quiz.kvq", LabelledQuizFile("mixed"));
+    dir.Write("QUIZ.KVQ", LabelledQuizFile("capitals"));
+    std::vector<std::string> arguments;
+    for (std::string a : c.arguments) {
+      if (a[0] == '@') a = dir.path().string() + a.substr(1);
+      arguments.push_back(a);
+    }
+    SCOPED_TRACE(arguments[0]);
+    TestMachine tm;
+    SetCommandTail(CommandTailFromArguments(arguments));
+    int code = tm.Run([] {
+      ReadOptions();
+      LocateQuizFile();
+    });
+    if (code == -1) {
+      EXPECT_EQ(OpenedLabel(), c.row1);
+      EXPECT_EQ(soundEnabled, c.sound);
+      EXPECT_EQ(displayMode, c.display);
+    } else {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(tm.Row(1), c.row1);
+    }
+  }
+}
+
+// A quiz file the system will not let the program read is not reported as missing.
+TEST(LocateQuizFile, AnUnreadableFileSaysItCannotBeRead) {
+  TempWorkDirectory dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
+  dir.Write("QDATA.KVQ", LabelledQuizFile("locked"));
+  std::filesystem::permissions(dir.path() / "QDATA.KVQ", std::filesystem::perms::none);
+  std::string report = players_test::AsUnprivileged([] {
+    TestMachine tm;
+    PutLine("KORVA version 1.12");
+    int code = tm.Run([] { LocateQuizFile(); });
+    return std::to_string(code) + "\n" + tm.Row(1) + "\n" + tm.Row(2) + "\n" +
+           std::to_string(tm.machine.beeper().Log().size());
+  });
+  EXPECT_EQ(report, "0\nKORVA version 1.12\nクイズデータファイルが読めません。\n1");
 }
 
 TEST(FindFile, ReportsNameAttributeAndCount) {
