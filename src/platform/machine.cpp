@@ -173,7 +173,13 @@ std::string Machine::ScreenText() const {
       if (cell.kind == CellKind::kLead && c + 1 < kTextColumns &&
           text_[r][c + 1].kind == CellKind::kTrail) {
         char32_t u = DecodeDoubleByte(static_cast<uint16_t>((cell.byte << 8) | text_[r][c + 1].byte));
-        AppendUtf8(line, u ? u : U'?');
+        // A pair that is no character is drawn as one box over both cells: one "?" per cell,
+        // so that the columns after it stay where the picture has them.
+        if (u) {
+          AppendUtf8(line, u);
+        } else {
+          line += "??";
+        }
         ++c;
         continue;
       }

@@ -151,7 +151,9 @@ class Machine {
 
   // ---- What the front end's face reads and feeds (FrontEndFace) -------------------
   const TextCell& Cell(int row, int column) const { return text_[row][column]; }
-  // The text screen as UTF-8, one line per row, trailing blanks removed.
+  // The text screen as UTF-8, one line per row, trailing blanks removed.  Every cell keeps
+  // its column: a double-byte character is one character of two columns; a byte that is no
+  // character, alone or paired with a byte that makes no character, is "?" in its cell.
   std::string ScreenText() const;
   // Does the text (UTF-8) appear on one row of the screen?
   bool ScreenContains(std::string_view utf8) const;

@@ -425,9 +425,10 @@ TEST(BadTexts, NamesShowAsQuestionMarksOrBlanks) {
   } names[] = {
       {std::string("\x80\xA0\xFD\xFE\xFF", 5), "?????" + std::string(11, ' '), "?????" + std::string(12, ' ')},
       {std::string("\x07\x0D\x0A\x1B" "AB", 6), "    AB" + std::string(10, ' '), "    AB" + std::string(11, ' ')},
-      // the cut lead byte pairs with the blank after it: one "?" of two columns
-      {"ＡＢ"_sj + std::string(11, ' ') + "\x81", "ＡＢ" + std::string(11, ' ') + "?", "ＡＢ" + std::string(11, ' ') + "?"},
-      {std::string("\x81 x\xEB\x40y", 6), "?x?y" + std::string(10, ' '), "?x?y" + std::string(11, ' ')},
+      // the cut lead byte alone is one narrow box; in a ranking row it pairs with the blank
+      // after it: one wide box, "?" for each of its two columns
+      {"ＡＢ"_sj + std::string(11, ' ') + "\x81", "ＡＢ" + std::string(11, ' ') + "?", "ＡＢ" + std::string(11, ' ') + "??"},
+      {std::string("\x81 x\xEB\x40y", 6), "??x??y" + std::string(10, ' '), "??x??y" + std::string(11, ' ')},
   };
   std::string players;
   for (int i = 1; i <= 10; ++i) {
@@ -484,7 +485,7 @@ TEST(BadTexts, NamesShowAsQuestionMarksOrBlanks) {
   const std::string& figures = user.SeenAt(7);
   EXPECT_EQ(RowOf(figures, 2), std::string(14, ' ') + "?????");
   const std::string genre2 = RowOf(figures, 12);
-  EXPECT_EQ(RowOf(figures, 11), "    ??ab ??" + std::string(7, ' ') + genre2.substr(4 + std::string("ジャンル2").size() + 7));
+  EXPECT_EQ(RowOf(figures, 11), "    ??ab ????" + std::string(7, ' ') + genre2.substr(4 + std::string("ジャンル2").size() + 7));
   EXPECT_NE(figures.find("??ab\n"), std::string::npos) << figures;
 }
 
@@ -514,7 +515,8 @@ TEST(BadTexts, QuestionTextsShowBrokenBytesAsBlanks) {
   ResetProgram();
 
   // The question shows its two-byte characters only; each choice keeps its 28 columns, the
-  // broken bytes blank, and the unassigned code is the one "?" of the screen.
+  // broken bytes blank, and the unassigned code is the one wide box of the screen, "?" in
+  // each of its two columns.
   const std::string screen = user.SeenAt(2);
   std::vector<std::string> rows;
   for (size_t start = 0; start < screen.size();) {
@@ -522,9 +524,9 @@ TEST(BadTexts, QuestionTextsShowBrokenBytesAsBlanks) {
     rows.push_back(screen.substr(start, end - start));
     start = end + 1;
   }
-  EXPECT_EQ(std::count(screen.begin(), screen.end(), '?'), 1) << screen;
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), '?'), 2) << screen;
   EXPECT_NE(screen.find("問題です　"), std::string::npos) << screen;
-  for (const char* choice : {"正解", "誤一", "誤二", "誤三", "?誤四"}) {
+  for (const char* choice : {"正解", "誤一", "誤二", "誤三", "??誤四"}) {
     auto row = std::find_if(rows.begin(), rows.end(), [&](const std::string& r) {
       return r.size() >= std::strlen(choice) && r.compare(r.size() - std::strlen(choice), std::string::npos, choice) == 0;
     });

@@ -127,6 +127,37 @@ TEST(Console, TextPlaneWrapsScrollsAndKeepsCharactersWhole) {
   EXPECT_EQ(tm.machine.attribute(), 7);
 }
 
+// The text screen keeps every character in the column where the picture draws it, also
+// after bytes that make no character.
+TEST(Console, ScreenTextKeepsColumnsAfterBrokenCharacters) {
+  struct Case {
+    std::string bytes;  // written, then "CD"
+    std::string row;    // the dump, UTF-8
+    int column;         // 0-based column of the "C" in the picture and in the dump
+  } cases[] = {
+      {"AB\x83 ", "AB??CD", 4},          // a lead byte before a blank: one wide box
+      {"AB\x83\x7f", "AB??CD", 4},       // before a byte that is no trail byte
+      {"AB\x83\x40", "ABァCD", 4},      // a real pair: one character of two columns
+      {"AB\x83", "AB?CD", 3},            // alone at the end of its text: one narrow box
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    TestMachine tm;
+    SetTextRows(25);
+    MoveCursor(1, 1);
+    PutText(c.bytes);
+    PutText("CD");
+    MoveCursor(2, c.column + 1);
+    PutText("C");  // the reference
+    EXPECT_EQ(tm.Row(1), c.row);
+    EXPECT_EQ(tm.Row(1).find('C'), c.row.find('C'));
+    auto frame = tm.machine.Compose(0);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x)
+        ASSERT_EQ(frame[y * 640 + c.column * 8 + x], frame[(16 + y) * 640 + c.column * 8 + x]);
+  }
+}
+
 TEST(Console, InputLineEchoesAndEditsItsLine) {
   TestMachine tm;
   for (const char* k : {"a", "b", "\b", "y", "\r"}) tm.Type(k);
