@@ -181,8 +181,11 @@ std::string WaitKey() {
   while (true) {
     std::string key = TheMachine().PollKey();
     if (!key.empty()) return key;
+    TheMachine().WaitForInput(false);
   }
 }
+
+void WaitForInput(int16_t mouseCounts) { TheMachine().WaitForInput(mouseCounts != 0); }
 
 void FlushKeyboard() {
   while (!ReadKey().empty()) {

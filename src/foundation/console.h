@@ -46,6 +46,10 @@ std::string ReadKey();        // next key or "" at once
 std::string WaitKey();
 std::string InputLine(std::string_view prompt);
 void FlushKeyboard();
+// Sleeps until a key is waiting, or (mouseCounts non-zero) until the mouse button went down
+// or up since the program last asked the driver: for loops that wait for a key or a click
+// with nothing else to do.  The picture and the music go on meanwhile.
+void WaitForInput(int16_t mouseCounts);
 
 // ---- Clock -------------------------------------------------------------------------
 std::string TodayDate();      // "YYYY-MM-DD"

@@ -61,6 +61,21 @@ void Machine::WaitUntil(double deadline, double keyFrom) {
   }
 }
 
+void Machine::WaitForInput(bool mouseCounts) {
+  emptyPolls_ = 0;
+  Service();
+  while (keys_.empty() && !(mouseCounts && buttonChanges_ != buttonChangesSeen_)) {
+    double wake = std::numeric_limits<double>::infinity();
+    if (musicEnabled_) {
+      double change = beeper_.NextQueueChange(host_.Now());
+      if (change > 0) wake = change;
+    }
+    ++sleepCount_;
+    host_.SleepUntil(wake);
+    Service();
+  }
+}
+
 void Machine::SetMusicQueueHandler(int threshold, void (*handler)(), bool enabled) {
   musicThreshold_ = threshold;
   musicHandler_ = handler;
@@ -310,6 +325,7 @@ int Machine::MouseDriver(int ax, int& bx, int& cx, int& dx) {
       bx = 2;
       return -1;
     case kMouseState:
+      buttonChangesSeen_ = buttonChanges_;
       bx = mouse_.leftDown ? 1 : 0;
       cx = 0;
       dx = mouse_.y;
@@ -318,6 +334,7 @@ int Machine::MouseDriver(int ax, int& bx, int& cx, int& dx) {
       mouse_.y = std::clamp(dx, mouse_.minY, mouse_.maxY);
       return ax;
     case kMousePressInfo: {  // AX bit 0 = left button held
+      buttonChangesSeen_ = buttonChanges_;
       int state = mouse_.leftDown ? 1 : 0;
       bx = mouse_.pressedSinceQuery ? 1 : 0;
       mouse_.pressedSinceQuery = false;
@@ -340,6 +357,7 @@ void Machine::MoveMouse(int dy) { mouse_.y = std::clamp(mouse_.y + dy, mouse_.mi
 
 void Machine::SetMouseButton(bool down) {
   if (down && !mouse_.leftDown) mouse_.pressedSinceQuery = true;
+  if (down != mouse_.leftDown) ++buttonChanges_;
   mouse_.leftDown = down;
 }
 

@@ -95,6 +95,11 @@ class Machine {
   // How many times the machine has slept so far, for whatever reason (a wait, a foreground
   // sound, an idle poll): a caller that sees it unchanged knows no time went by blocked.
   uint64_t SleepCount() const { return sleepCount_; }
+  // Sleeps (serviced) until a key is waiting or, with `mouseCounts`, until the mouse button
+  // went down or up since the driver was last asked about it (functions 3 and 5).  Returns
+  // at once when one already is.  Meanwhile the host presents (the blink goes on) and the
+  // music queue is refilled; nothing else wakes it.
+  void WaitForInput(bool mouseCounts);
   // Installs the handler run at safe points while fewer than `threshold` notes wait.
   void SetMusicQueueHandler(int threshold, void (*handler)(), bool enabled);
 
@@ -231,6 +236,8 @@ class Machine {
   uint64_t sleepCount_ = 0;
 
   MouseState mouse_;
+  uint64_t buttonChanges_ = 0;      // the left button went down or up
+  uint64_t buttonChangesSeen_ = 0;  // ... as far as the driver reported it
 
   int musicThreshold_ = 0;
   void (*musicHandler_)() = nullptr;

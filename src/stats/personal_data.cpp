@@ -53,8 +53,7 @@ void LabelCell(int16_t k, int16_t& column, int16_t& row) {
 
 void WaitForKeyOrClick() {
   FlushKeyboard();
-  while (!MouseClicked() && ReadKey().empty()) {
-  }
+  while (!MouseClicked() && ReadKey().empty()) WaitForInput(mouseEnabled);
 }
 
 }  // namespace

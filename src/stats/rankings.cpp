@@ -82,8 +82,7 @@ void ShowRankings(RankingTable& table) {
     PutText(base == 0 ? "AnyKey：次へ"_sj : "AnyKey：戻る"_sj);
     SetTextColor(colorWhite);
     FlushKeyboard();
-    while (!MouseClicked() && ReadKey().empty()) {
-    }
+    while (!MouseClicked() && ReadKey().empty()) WaitForInput(mouseEnabled);
     base = static_cast<int16_t>(base + 15);
   } while (base != 30);
 }

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "foundation/console.h"
 #include "foundation/globals.h"
 #include "platform/cp932.h"
 #include "players/player_file.h"
+#include "sound/music.h"
 #include "quiz/quiz_data.h"
 #include "stats/personal_data.h"
 #include "stats/rankings.h"
@@ -118,6 +121,61 @@ TEST(Stats, PlayerWhoNeverPlayed) {
   EXPECT_NE(tm.Row(23).find("総合　　 -- 秒"), std::string::npos);
   // The octagon collapses into the centre.
   EXPECT_EQ(tm.face.Pixel(472, 176), 5);
+}
+
+// The screens that wait for a key (or a click) sleep until it comes: no polling meanwhile.
+TEST(Stats, WaitsForAKeyOrAClickSleepUntilItComes) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    std::vector<std::pair<double, std::string>> keys;
+    std::vector<std::pair<double, bool>> buttons;
+    bool mouse = false;
+  } cases[] = {
+      {"ranking pages", [] { ShowRankings(rankingTable); }, {{10, " "}, {20, "a"}}, {}},
+      {"ranking pages by the mouse", [] { ShowRankings(rankingTable); }, {},
+       {{10, true}, {10.1, false}, {20, true}, {20.1, false}}, true},
+      {"personal data",
+       [] {
+         PlayerRecord p;
+         SetText(p.name, platform::Utf8ToCp932("たろう"));
+         DrawPersonalDataScreen(genreTable);
+         ShowPlayerFigures(p);
+       },
+       {{20, "\r"}}, {}},
+      {"a line of input", [] { InputLine("新しく作成しますか（y or n）"_sj); }, {{10, "y"}, {20, "\r"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestMachine tm;
+    EmptyRankings(rankingTable);
+    mouseEnabled = c.mouse ? -1 : 0;
+    tm.host.limit = 100;
+    for (const auto& [at, key] : c.keys) tm.TypeAt(at, key);
+    for (const auto& [at, down] : c.buttons) tm.host.buttons.emplace(at, down);
+    EXPECT_EQ(tm.Run(c.body), -1);
+    EXPECT_DOUBLE_EQ(tm.host.now, 20.0) << "ended by the last key or press";
+    // Each key or button change wakes it once; the seconds between them cost nothing.
+    EXPECT_LE(tm.host.sleeps.size(), c.keys.size() + c.buttons.size() + 2);
+  }
+}
+
+// ... and the music goes on meanwhile: the queue is refilled as its notes are used up.
+TEST(Stats, MusicGoesOnWhileAPageWaits) {
+  TestMachine tm;
+  EmptyRankings(rankingTable);
+  tm.host.limit = 100;
+  tm.TypeAt(10, " ");
+  tm.TypeAt(20, " ");
+  EXPECT_EQ(tm.Run([] {
+    PlayTune(3);  // a tune that starts again at its end
+    ShowRankings(rankingTable);
+  }), -1);
+  const auto& log = tm.machine.beeper().Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_GT(log.back().start, 19.5);
+  // The sleeps are the refills' and the keys', not a poll's.
+  EXPECT_LE(tm.host.sleeps.size(), log.size() + 4);
 }
 
 TEST(Stats, RatesAveragesAndTheChart) {

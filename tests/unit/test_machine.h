@@ -23,6 +23,7 @@ class TestHost : public platform::Host {
     sleeps.push_back(deadline);
     double wake = deadline;
     if (!pending.empty() && pending.begin()->first < wake) wake = pending.begin()->first;
+    if (!buttons.empty() && buttons.begin()->first < wake) wake = buttons.begin()->first;
     if (wake > now) now = wake;
     if (now > limit) throw TimeLimit{};
   }
@@ -40,6 +41,10 @@ class TestHost : public platform::Host {
       machine.PushKey(pending.begin()->second);
       pending.erase(pending.begin());
     }
+    while (!buttons.empty() && buttons.begin()->first <= now) {
+      machine.SetMouseButton(buttons.begin()->second);
+      buttons.erase(buttons.begin());
+    }
     if (onService) onService(machine);
   }
 
@@ -49,6 +54,7 @@ class TestHost : public platform::Host {
   long services = 0;
   platform::WallClock start{};
   std::multimap<double, std::string> pending;  // keys by virtual time
+  std::multimap<double, bool> buttons;         // the mouse's left button down / up by virtual time
   std::vector<double> sleeps;                  // every deadline slept to
   std::function<void(platform::FrontEndFace&)> onService;
 };
