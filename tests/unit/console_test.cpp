@@ -151,7 +151,7 @@ TEST(Console, ScreenTextKeepsColumnsAfterBrokenCharacters) {
     PutText("C");  // the reference
     EXPECT_EQ(tm.Row(1), c.row);
     EXPECT_EQ(tm.Row(1).find('C'), c.row.find('C'));
-    auto frame = tm.machine.Compose(0);
+    auto frame = tm.face.Compose(0);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 8; ++x)
         ASSERT_EQ(frame[y * 640 + c.column * 8 + x], frame[(16 + y) * 640 + c.column * 8 + x]);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "frame/globals.h"
+#include "foundation/console.h"
+#include "foundation/globals.h"
 #include "game/game.h"
 #include "game/game_over.h"
 #include "game/roulette.h"
@@ -24,8 +24,8 @@ struct Recorder {
   std::vector<double> times;
   uint64_t seen = 0;
   void Attach(TestMachine& tm, int row) {
-    seen = tm.machine.RowGeneration(row - 1);
-    tm.host.onService = [this, row](platform::Machine& m) {
+    seen = tm.face.RowGeneration(row - 1);
+    tm.host.onService = [this, row](platform::FrontEndFace& m) {
       if (m.RowGeneration(row - 1) == seen) return;
       seen = m.RowGeneration(row - 1);
       times.push_back(m.Now());
@@ -126,7 +126,7 @@ TEST(Pacing, ClosingSpiralIsSeenRingByRing) {
   };
   std::vector<Frame> frames;
   uint64_t seen = 0;
-  tm.host.onService = [&](platform::Machine& m) {
+  tm.host.onService = [&](platform::FrontEndFace& m) {
     if (m.Generation() == seen) return;  // what a front end presents: each changed picture
     seen = m.Generation();
     long lit = 0;

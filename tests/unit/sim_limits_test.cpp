@@ -18,24 +18,24 @@ struct SimRun {
 
 SimRun RunProgram(const std::string& dir, const std::string& source, double idleLimit,
                   double maxTime = 36000) {
-  std::vector<sim::Step> steps;
+  std::vector<headless::Step> steps;
   std::string error;
-  EXPECT_TRUE(sim::ParseScript(source, steps, error)) << error;
+  EXPECT_TRUE(headless::ParseScript(source, steps, error)) << error;
   ResetProgram();
-  sim::HeadlessHost host(platform::WallClock{}, false);
+  headless::HeadlessHost host(platform::WallClock{}, false);
   host.idleLimit = idleLimit;
   host.maxTime = maxTime;
   platform::Machine machine(host);
   platform::SetMachine(&machine);
-  machine.beeper().SetLogging(false);
-  sim::ScriptRunner runner(std::move(steps));
+  platform::FrontEndFace(machine).SetSoundLogging(false);
+  headless::ScriptRunner runner(std::move(steps));
   runner.screenOut = nullptr;
   host.SetRunner(&runner);
   SimRun run;
   try {
     KorvaMain(CommandTailFromArguments({dir + "/QDATA.KVQ"}));
   } catch (const platform::ProgramExit&) {
-  } catch (const sim::Stop& s) {
+  } catch (const headless::Stop& s) {
     run.status = s.status;
   }
   run.end = host.Now();
@@ -100,11 +100,11 @@ TEST(SimLimits, MaxTimeIsAHardBound) {
 }
 
 TEST(SimLimits, ALoopThatCannotMoveOnEndsWithStatus5) {
-  sim::HeadlessHost host(platform::WallClock{}, false);
+  headless::HeadlessHost host(platform::WallClock{}, false);
   host.stallLimit = 1000;
   platform::Machine machine(host);
   platform::SetMachine(&machine);
-  sim::ScriptRunner runner({});
+  headless::ScriptRunner runner({});
   host.SetRunner(&runner);
   SimRun run;
   long calls = 0;
@@ -117,7 +117,7 @@ TEST(SimLimits, ALoopThatCannotMoveOnEndsWithStatus5) {
       ++calls;
       ASSERT_LT(calls, 1000000);
     }
-  } catch (const sim::Stop& s) {
+  } catch (const headless::Stop& s) {
     run.status = s.status;
   }
   platform::SetMachine(nullptr);
