@@ -14,7 +14,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
-"$build/kvq" build "$top/data/quiz.tsv" -o "$work/QDATA.KVQ" > /dev/null
+"$build/kvq" build "$top/data/quiz.tsv" -o "$work/QDATA.KVQ" > /dev/null 2>&1
 "$build/korva-sim" --cwd "$work" --idle-limit 1 -e 'UNTIL "新しく作成しますか" 30 "y" ENTER
   UNTIL "終了する" 30 DOWN DOWN DOWN ENTER UNTIL "入力して下さい" "たろう" ENTER
   UNTIL "登録しました" WAIT 3 ESC UNTIL "終了する" DOWN DOWN DOWN DOWN DOWN ENTER' > /dev/null 2>&1 || true

@@ -31,8 +31,8 @@ if [ "${KORVA_WAITING_INSIDE:-}" != window ]; then
   # The front-end tests' quiz, whose questions the terminal can answer; the bundled one in
   # bundled/, whose genres hold enough questions for the genre choice of stage 3.
   mkdir "$work/bundled"
-  "$build/kvq" build "$top/tests/frontend/menu.tsv" -o "$work/QDATA.KVQ" > /dev/null
-  "$build/kvq" build "$top/data/quiz.tsv" -o "$work/bundled/QDATA.KVQ" > /dev/null
+  "$build/kvq" build "$top/tests/frontend/menu.tsv" -o "$work/QDATA.KVQ" > /dev/null 2>&1
+  "$build/kvq" build "$top/data/quiz.tsv" -o "$work/bundled/QDATA.KVQ" > /dev/null 2>&1
   # A player data file with one player, so every screen has someone to show.
   for dir in "$work" "$work/bundled"; do
     "$build/korva-sim" --cwd "$dir" --idle-limit 1 -e 'UNTIL "新しく作成しますか" 30 "y" ENTER
@@ -43,24 +43,25 @@ else
   work=$KORVA_WAITING_WORK
 fi
 
-# CPU ticks and context switches of all the threads of process $1.
+# One line per thread of process $1: its id, CPU ticks and context switches.
 sample() {
-  local pid=$1 cpu=0 switches=0 t
-  for t in /proc/"$pid"/task/*; do
-    cpu=$((cpu + $(awk '{print $14 + $15}' "$t/stat")))
-    switches=$((switches + $(awk '/ctxt_switches/ {s += $2} END {print s}' "$t/status")))
+  local t
+  for t in /proc/"$1"/task/*; do
+    echo "$(basename "$t") $(awk '{print $14 + $15}' "$t/stat" 2> /dev/null || echo 0) \
+$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$t/status" 2> /dev/null || echo 0)"
   done
-  echo "$cpu $switches"
 }
-# measure FRONT_END SCREEN PID SECONDS: one row of the table.
+# measure FRONT_END SCREEN PID SECONDS: one row of the table.  Threads are matched by id:
+# one that starts meanwhile counts from zero, one that ends meanwhile (SDL's audio thread
+# resting) counts for nothing.
 measure() {
-  local before after
-  before=$(sample "$3")
+  sample "$3" > "$work/before"
   sleep "$4"
-  after=$(sample "$3")
-  awk -v f="$1" -v s="$2" -v b="$before" -v a="$after" -v t="$4" -v hz="$ticks" 'BEGIN {
-    split(b, x, " "); split(a, y, " ");
-    printf "| %s | %s | %.2f %% | %.0f |\n", f, s, (y[1] - x[1]) / hz / t * 100, (y[2] - x[2]) / t }'
+  sample "$3" > "$work/after"
+  awk -v f="$1" -v s="$2" -v t="$4" -v hz="$ticks" '
+    NR == FNR { cpu[$1] = $2; sw[$1] = $3; next }
+    { c += $2 - cpu[$1]; w += $3 - sw[$1] }
+    END { printf "| %s | %s | %.2f %% | %.0f |\n", f, s, c / hz / t * 100, w / t }' "$work/before" "$work/after"
 }
 span() { [ "$1" = countdown ] && echo 5 || echo "$seconds"; }
 # Time on a screen before it is measured: its tune has ended (the countdown has none).
