@@ -59,11 +59,11 @@ void TtyHost::SleepUntil(double deadline) {
   wake = std::min(wake, pictureChange_);
   if (!(wake > now)) return;
   struct pollfd fds[2] = {{terminal_.inputFd(), POLLIN, 0}, {terminal_.signalFd(), POLLIN, 0}};
-  double wait = wake - now;
+  // A wait for input alone has no deadline (infinity): a day at a time, cut before the cast.
+  double wait = std::min(wake - now, 86400.0);
   struct timespec timeout;
   timeout.tv_sec = static_cast<time_t>(wait);
   timeout.tv_nsec = static_cast<long>((wait - std::floor(wait)) * 1e9);
-  if (wait > 86400) timeout = {86400, 0};
   int ready = ppoll(fds, 2, &timeout, nullptr);
   if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) hangup_ = true;
   // What the wait saw decides what the next service step reads (unknown after a signal).
