@@ -42,10 +42,14 @@ std::vector<std::string> Tokens(const std::string& tail) {
   return tokens;
 }
 
-bool IsSwitchWord(const std::string& argument) {
+// Whether an argument is written as option text may be: a switch character first, then
+// only letters, digits, switch characters, separators and "?" (whether it goes as options
+// also depends on the directories that exist).
+bool MayBeOptionText(const std::string& argument) {
   if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
   for (char c : argument)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-'))
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+          c == ',' || c == ';' || c == ' ' || c == '\t' || c == '?'))
       return false;
   return true;
 }
@@ -101,17 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::vector<std::string> tokens = Tokens(CommandTailFromArguments(arguments));
 
-  // Without switch words and empty arguments every argument is one quoted path, so the
-  // first twenty come back one by one.  (Switch words may also name
-  // existing files; the fuzzer's own working directory decides, so those inputs are only
-  // checked for safety.)
+  // Without option text and empty arguments every argument is one quoted path, so the
+  // first twenty come back one by one.  (Option text may also name existing files, and
+  // whether it goes as options depends on the directories there: the fuzzer's own working
+  // directory decides, so those inputs are only checked for safety.)
   bool plain = arguments.size() <= static_cast<size_t>(kMaxArguments);
   std::vector<std::string> expected;
   for (const std::string& a : arguments) {
     std::string cp932;
     for (char c : platform::Cp932CanHold(a) ? platform::Utf8ToCp932(a) : a)
       if (c != '\0') cp932 += c;
-    if (cp932.empty() || IsSwitchWord(a)) plain = false;
+    if (cp932.empty() || MayBeOptionText(a)) plain = false;
     expected.push_back(cp932);
   }
   if (plain) {
