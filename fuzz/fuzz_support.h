@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,7 +21,10 @@ class FuzzHost : public platform::Host {
  public:
   explicit FuzzHost(double enterEvery = 0) : enterEvery_(enterEvery) {}
   double Now() override { return now; }
+  // Returns early, as a front end does, when the user's next Enter is due: a wait for a key
+  // alone has no deadline, and jumping to it would leave the clock at infinity.
   void SleepUntil(double deadline) override {
+    if (enterEvery_ > 0) deadline = std::min(deadline, lastEnter_ + enterEvery_);
     if (deadline > now) now = deadline;
   }
   platform::WallClock WallTime() override { return {}; }
