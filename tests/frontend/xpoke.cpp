@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
     double limit = argc > 3 ? std::atof(argv[3]) : 30;
     for (double waited = 0; waited < limit; waited += 0.05) {
       Window w = FindNamed(d, DefaultRootWindow(d), name);
-      if (w) {
-        XWindowAttributes a;
-        XGetWindowAttributes(d, w, &a);
+      XWindowAttributes a;
+      // A window counts once it is on the screen (mapped), at the size it is shown in.
+      if (w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
         std::printf("0x%lx %d %d\n", static_cast<unsigned long>(w), a.width, a.height);
         XCloseDisplay(d);
         return 0;

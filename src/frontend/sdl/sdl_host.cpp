@@ -109,7 +109,7 @@ bool SdlHost::Open(std::string& error) {
     if (std::strcmp(mode, "whole") == 0) fitWindowed_ = fitFullscreen_ = false;
   }
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, platform::kWidth,
-                             platform::kHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             platform::kHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
     error = SDL_GetError();
     Close();
@@ -123,6 +123,8 @@ bool SdlHost::Open(std::string& error) {
   SDL_SetWindowSize(window_, width, height);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_SetWindowMinimumSize(window_, platform::kWidth / 2, platform::kHeight / 2);
+  // Shown only now, at its size: created visible, it would appear at 640 x 400 and grow.
+  SDL_ShowWindow(window_);
   std::vector<uint32_t> iconPixels = icon::ScaledIcon(kIconSize);
   if (SDL_Surface* iconSurface = SDL_CreateRGBSurfaceWithFormatFrom(
           iconPixels.data(), kIconSize, kIconSize, 32, kIconSize * 4, SDL_PIXELFORMAT_ARGB8888)) {
