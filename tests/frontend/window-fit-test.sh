@@ -18,18 +18,8 @@ compare=$5
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" != --inside ]; then
-  for tool in Xvfb xwd; do
-    if ! command -v "$tool" > /dev/null; then
-      echo "window fit test skipped: $tool is missing (scripts/setup.sh installs it)"
-      [ "${CI:-}" = true ] && exit 1
-      exit 77
-    fi
-  done
-  if [ ! -x "$xpoke" ]; then
-    echo "window fit test skipped: xpoke was not built (no X11 development files)"
-    [ "${CI:-}" = true ] && exit 1
-    exit 77
-  fi
+  . "$here/require-x-tools.sh"
+  require_x_tools "window fit test" "$xpoke"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   "$kvq" build "$here/menu.tsv" -o "$work/QDATA.KVQ" > "$work/kvq.log" 2>&1 || { cat "$work/kvq.log"; exit 1; }
