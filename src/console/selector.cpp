@@ -53,6 +53,28 @@ int16_t MouseClicked() {
   return 0;
 }
 
+namespace {
+// How many cycles after the one just drawn would draw exactly the same cursor: no turn of
+// the arrow, no new second of the countdown (its digit, colour and tick).  The last cycle of
+// the countdown may be one of them; none follows it.
+int16_t QuietCycles(int16_t remaining, bool counting, int16_t animation) {
+  int16_t quiet = 0;
+  const int16_t seconds = static_cast<int16_t>(remaining / 100 + 1);
+  for (int16_t i = 1; animation + i <= 5; ++i) {
+    if (counting) {
+      int16_t later = static_cast<int16_t>(remaining - 2 * i);
+      if (later / 100 + 1 != seconds) break;
+      if (remaining <= 0) break;
+      quiet = i;
+      if (later <= 0) break;
+    } else {
+      quiet = i;
+    }
+  }
+  return quiet;
+}
+}  // namespace
+
 int16_t SelectFromList(int16_t& column, int16_t& firstRow, int16_t& itemCount, int16_t& timeLimit) {
   FlushKeyboard();
   std::string cursorText = " ---> ";
@@ -100,7 +122,17 @@ int16_t SelectFromList(int16_t& column, int16_t& firstRow, int16_t& itemCount, i
     }
     SetTextColor(colour);
     PutLine(cursorText.substr(0, 4));
-    WaitSecondsOrKey(0.02f);
+    // The cycles after this one that would draw the same cursor again are slept through in
+    // one wait; a key that comes meanwhile is taken in the cycle it falls into.
+    int16_t quiet = mouseEnabled ? 0 : QuietCycles(remaining, timeLimit > 0, animation);
+    int16_t passed = WaitCyclesOrKey(0.02f, static_cast<int16_t>(quiet + 1));
+    if (passed > 0) {
+      if (timeLimit > 0) {
+        remaining = static_cast<int16_t>(remaining - 2 * passed);
+        elapsedHundredths = static_cast<int16_t>(elapsedHundredths + 2 * passed);
+      }
+      animation = static_cast<int16_t>(animation + passed);
+    }
 
     std::string key = ReadKey();
     if (key == platform::kKeyEscape) {

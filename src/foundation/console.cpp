@@ -1,6 +1,7 @@
 // Console services over the machine, and the program's waiting.
 #include "foundation/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -462,5 +463,37 @@ void Wait(float seconds, bool keyEnds) {
 void WaitSeconds(float seconds) { Wait(seconds, false); }
 
 void WaitSecondsOrKey(float seconds) { Wait(seconds, true); }
+
+int16_t WaitCyclesOrKey(float seconds, int16_t cycles) {
+  constexpr int16_t kMostCycles = 64;
+  if (loopRate > 0 && seconds > 0) waitTarget = RoundHalfEven(static_cast<double>(seconds) * loopRate);
+  if (cycles <= 1 || seconds <= 0 || loopRate <= 0 || waitTarget <= 0) {
+    WaitSecondsOrKey(seconds);
+    return 0;
+  }
+  cycles = std::min(cycles, kMostCycles);
+  waitCount = 0;
+  auto& m = TheMachine();
+  const double now = m.Now();
+  const double length = static_cast<double>(waitTarget) / loopRate;
+  bool chained = waitChain >= 0 && m.SleepCount() == waitChainSleeps && now - waitChain < kChainTolerance &&
+                 waitChain - now <= length * (1 + 1e-9);
+  const double start = chained ? waitChain : now;
+  // The deadlines the single waits would have had, each continuing from the one before.
+  double deadlines[kMostCycles];
+  double deadline = start;
+  for (int16_t i = 0; i < cycles; ++i) deadlines[i] = deadline = deadline + length;
+  m.WaitUntil(deadlines[cycles - 1], start);
+  // A key seen at a deadline belongs to the wait that ends there, as it would have been read
+  // right after that wait.
+  const double end = m.Now();
+  int16_t passed = 0;
+  while (passed < cycles - 1 && deadlines[passed] < end) ++passed;
+  waitChain = deadlines[passed];
+  waitChainSleeps = m.SleepCount();
+  waitCount = waitTarget;
+  waitClock = static_cast<int32_t>(ClockSeconds());
+  return passed;
+}
 
 void EndProgram() { throw platform::ProgramExit{0}; }

@@ -89,6 +89,12 @@ void WaitSeconds(float seconds);
 // The same wait, ended early when a key is waiting (the list selector's cycle: the key is
 // taken at once, and the next wait continues from this one's deadline).
 void WaitSecondsOrKey(float seconds);
+// `cycles` of those waits in a row, slept as one when nothing is drawn between them: it
+// ends at the last one's deadline, or early when a key is waiting, and returns the index
+// (0-based) of the wait the key fell into (cycles - 1 when none came), so the caller counts
+// the cycles that passed from the clock's grid.  The next wait continues from the deadline
+// of that wait, as after WaitSecondsOrKey.
+int16_t WaitCyclesOrKey(float seconds, int16_t cycles);
 int32_t MeasureLoopRate();
 
 [[noreturn]] void EndProgram();

@@ -261,6 +261,24 @@ double Beeper::NextQueueChange(double now) const {
   return -1;
 }
 
+double Beeper::NextLowQueue(double now, int threshold) const {
+  std::lock_guard lock(impl_->mutex);
+  State& s = impl_->s;
+  double t = Sync(s, now);
+  Prune(s, t);
+  // The waiting sounds start in queue order: QueueLength drops below the threshold when
+  // the one that leaves threshold - 1 behind it starts.
+  size_t first = s.head;
+  while (first < s.queue.size() && !(s.queue[first].start > t)) ++first;
+  const size_t waiting = s.queue.size() - first;
+  if (waiting == 0) return -1;
+  const size_t keep = threshold > 1 ? static_cast<size_t>(threshold - 1) : 0;
+  size_t index = waiting > keep ? s.queue.size() - 1 - keep : first;
+  if (index < first) index = first;
+  double change = s.queue[index].start + s.hostOffset;
+  return s.device ? std::max(change, now + kDeviceWakeSlack) : change;
+}
+
 void Beeper::PlayTone(double hz, double seconds, double now) {
   std::lock_guard lock(impl_->mutex);
   State& s = impl_->s;

@@ -59,6 +59,10 @@ class Beeper {
   // The next moment after `now` at which QueueLength changes (when the next waiting sound
   // starts), or a negative number when nothing waits.
   double NextQueueChange(double now) const;
+  // The first moment after `now` at which QueueLength falls below `threshold` (when the
+  // queue's refill falls due), or the next change when it is below already; negative when
+  // nothing waits.  Whoever refills only when the queue runs low need wake no sooner.
+  double NextLowQueue(double now, int threshold) const;
   // A tone of `hz` for `seconds`, queued behind what is queued; hz <= 0 is a rest.
   void PlayTone(double hz, double seconds, double now);
   // The warning beep, 2000 Hz for 0.1 s from `now`.  It does not wait for the queue and

@@ -52,7 +52,7 @@ void Machine::WaitUntil(double deadline, double keyFrom) {
     double wake = deadline;
     if (!keys_.empty()) wake = std::min(wake, keyFrom);
     if (musicEnabled_) {
-      double change = beeper_.NextQueueChange(now);
+      double change = beeper_.NextLowQueue(now, musicThreshold_);
       if (change > 0 && change < wake) wake = change;
     }
     ++sleepCount_;
@@ -67,7 +67,7 @@ void Machine::WaitForInput(bool mouseCounts) {
   while (keys_.empty() && !(mouseCounts && buttonChanges_ != buttonChangesSeen_)) {
     double wake = std::numeric_limits<double>::infinity();
     if (musicEnabled_) {
-      double change = beeper_.NextQueueChange(host_.Now());
+      double change = beeper_.NextLowQueue(host_.Now(), musicThreshold_);
       if (change > 0) wake = change;
     }
     ++sleepCount_;

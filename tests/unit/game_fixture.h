@@ -180,14 +180,14 @@ class Player {
   std::map<std::string, long> litPixels;   // watched text -> non-black pixels at first sight
 
   void Attach(TestMachine& tm) {
+    host_ = &tm.host;
     tm.host.onService = [this](platform::FrontEndFace& m) { Service(m); };
   }
 
  private:
   enum class State { kIdle, kCountdown, kJudged };
   State state_ = State::kIdle;
-  double enterAt_ = 0;
-  bool enterDue_ = false;
+  TestHost* host_ = nullptr;
   int judgementRow_ = 0;
   std::string mark_;
   bool rouletteStopped_ = false;
@@ -295,19 +295,13 @@ class Player {
       ++questions;
       questionScreens.push_back(screen_);
       state_ = State::kCountdown;
-      enterDue_ = !keys.empty();
       for (size_t i = 0; i + 1 < keys.size(); ++i) m.PushKey(keys[i]);
-      enterAt_ = now + a.delay - 1e-9;
+      // The answer's Enter comes at its moment, as a person's key would, waking the wait.
+      if (!keys.empty()) host_->pending.emplace(now + a.delay - 1e-9, "\r");
       mark_.clear();
     }
     if (state_ == State::kCountdown) {
-      if (cursor) {
-        if (enterDue_ && now >= enterAt_) {
-          m.PushKey("\r");
-          enterDue_ = false;
-        }
-        return;
-      }
+      if (cursor) return;
       // The countdown ended: the judgement's mark stands in the cursor cells.
       for (int row = 12; row <= 16; ++row) {
         std::string cells = platform::Cp932ToUtf8(Cells(m, row, 25, 4));

@@ -207,11 +207,13 @@ TEST_F(Roster, ChooserResults) {
     SCOPED_TRACE(c.result);
     DrawSubScreen();
     double t = tm.host.now + 0.5;
+    const double firstKey = t + 0.1;
     for (const std::string& k : c.keys) tm.TypeAt(t += 0.1, k);
     int16_t result = 0;
     bool seen = false;
+    // What the screen shows as the first key comes, before the chooser has taken it.
     tm.host.onService = [&](platform::FrontEndFace&) {
-      if (tm.host.now > t - 0.2 && tm.host.now < t - 0.1) {
+      if (!seen && tm.host.now >= firstKey) {
         seen = true;
         EXPECT_EQ(tm.Row(6), std::string(35, ' ') + "メニューに戻る");
         EXPECT_EQ(AttrAt(6, 35), colorGreen + 8);

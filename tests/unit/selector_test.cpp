@@ -170,3 +170,24 @@ TEST(Selector, MouseChoosesOncePerPress) {
   EXPECT_EQ(MouseClicked(), 0);
   mouseEnabled = 0;
 }
+
+// Cycles that would draw the same cursor again are slept through: the menu wakes when its
+// arrow turns (every 0.12 s), the countdown when the arrow turns or a second passes, and
+// both keep the cycle grid, as the tests above show for the keys and the time used.
+TEST(Selector, SleepsOnlyWhenTheCursorChanges) {
+  TestMachine menu;
+  menu.TypeAt(10.0, "\r");
+  Selection s = Select(menu, 6, 0);
+  EXPECT_EQ(s.result, 1);
+  EXPECT_LE(menu.host.sleeps.size(), 100u);  // 50 cycles a second before
+  for (size_t i = 0; i + 1 < menu.host.sleeps.size() && i < 20; ++i)
+    EXPECT_NEAR(menu.host.sleeps[i + 1] - menu.host.sleeps[i], 0.12, 1e-9) << i;
+
+  TestMachine countdown;
+  soundEnabled = 0;
+  s = Select(countdown, 5, 10);
+  EXPECT_EQ(s.result, -1);
+  EXPECT_EQ(s.timeUsed, 100);
+  EXPECT_NEAR(countdown.host.now, 10.0, 1e-6);
+  EXPECT_LE(countdown.host.sleeps.size(), 100u);
+}

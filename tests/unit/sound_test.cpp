@@ -335,6 +335,9 @@ TEST(Music, RefillsKeepTheOpeningTuneContinuous) {
   for (size_t i = 0; i < 7; ++i) first.push_back(NoteName(log[8 * i].frequency));
   EXPECT_EQ(first, (std::vector<std::string>{"G3", "F3", "G3", "E3", "G3", "C4", "E4"}));
   EXPECT_NEAR(tm.host.now, 10, kEps);  // the refills did not stretch the wait
+  // The wait woke for the refills alone, not at every note: each refill queues one figure of
+  // eight sounds.
+  EXPECT_LE(tm.host.sleeps.size(), log.size() / 8 + 2);
 }
 
 TEST(Music, RepeatingTuneStopsAtWaitTuneEnd) {
