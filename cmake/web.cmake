@@ -7,7 +7,7 @@ if(KORVA_EMCMAKE)
   add_custom_target(korva_web
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/build-web.sh ${CMAKE_BINARY_DIR} ${KORVA_WEB_BUILD}
             $<IF:$<BOOL:${KORVA_WERROR}>,ON,OFF>
-    DEPENDS korva_quiz_data korva_platform
+    DEPENDS korva_quiz_data korva_platform korva_icons
     COMMENT "Building the web page in ${KORVA_WEB_BUILD}/web"
     VERBATIM)
 endif()
