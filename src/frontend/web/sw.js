@@ -20,6 +20,15 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
+// The page asks for the quiz it plays by address to be kept (a file of this site only).
+self.addEventListener('message', (event) => {
+  const answer = () => { if (event.ports[0]) event.ports[0].postMessage('kept'); };
+  let url = null;
+  try { url = new URL(event.data && event.data.keep); } catch (err) { url = null; }
+  if (!url || url.origin !== self.location.origin) { answer(); return; }
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.add(url.href)).catch(() => {}).then(answer));
+});
+
 // The page's own files from the cache (the page whatever its query: ?args=, ?quiz=); any
 // other file of the page's site (a quiz by address) from the network, its last copy kept
 // for when the network is gone.  Other sites are left to the browser.
