@@ -500,6 +500,8 @@ Module.korva = (function () {
     context.fillRect(0, 0, WIDTH, HEIGHT);
     layout();
     window.addEventListener('resize', layout);
+    // The bar's notice and the list of a source's messages take room from the picture too.
+    if (window.ResizeObserver) new ResizeObserver(layout).observe($('stage'));
     document.addEventListener('fullscreenchange', layout);
     window.addEventListener('keydown', onKeyDown, true);
     const keys = $('keys');
