@@ -7,7 +7,7 @@ if(KORVA_EMCMAKE)
   add_custom_target(korva_web
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/build-web.sh ${CMAKE_BINARY_DIR} ${KORVA_WEB_BUILD}
             $<IF:$<BOOL:${KORVA_WERROR}>,ON,OFF>
-    DEPENDS korva_quiz_data korva_platform
+    DEPENDS korva_quiz_data korva_platform korva_icons
     COMMENT "Building the web page in ${KORVA_WEB_BUILD}/web"
     VERBATIM)
 endif()
@@ -20,4 +20,12 @@ if(KORVA_TESTS AND NOT KORVA_SANITIZE)
             $<TARGET_FILE:korva-sim> $<TARGET_FILE:kvq> $<TARGET_FILE:frame_compare>
             ${KORVA_QUIZ_FILE})
   set_tests_properties(frontend.web PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  # The page's data: quiz sources and addresses, the player file's storage and loading, play
+  # without the network, the page's words in both languages.
+  foreach(name quiz storage offline words)
+    add_test(NAME frontend.web.${name}
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/web-check.sh web-${name}.mjs ${KORVA_WEB_BUILD}/web
+              $<TARGET_FILE:kvq>)
+    set_tests_properties(frontend.web.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  endforeach()
 endif()

@@ -248,8 +248,9 @@ try {
   await loadPlayers(path.join(work, 'EMPTY.DAT'));
   const refusedLoad = await dialog;
   const stillKept = await page.evaluate(() => Array.from(FS.readFile('/korva/KORVAWEB.DAT')));
-  check(/cannot be used/.test(refusedLoad) && Buffer.compare(Buffer.from(stillKept), Buffer.from(kept)) === 0,
+  check(refusedLoad.includes('EMPTY.DAT') && Buffer.compare(Buffer.from(stillKept), Buffer.from(kept)) === 0,
         'an empty player file is refused and the kept one stays', refusedLoad);
+  page.once('dialog', (d) => d.accept());  // the question before the players are replaced
   await loadPlayers(saved);
   await waitText(page, '終了する');
   await sleep(300);

@@ -9,6 +9,8 @@ Module.korva = (function () {
   const QUIZ = DIRECTORY + '/QDATA.KVQ';
   const BUNDLED_QUIZ = '/bundled/QDATA.KVQ';
   const $ = (id) => document.getElementById(id);
+  const words = window.korvaWords;  // the page's own words (i18n.js)
+  const files = Module.korvaData;   // quizzes and player files (page_data.js)
   const page = {
     frames: 0,            // pictures drawn on the canvas
     firstFrameAt: null,   // performance.now() of the first one
@@ -274,7 +276,8 @@ Module.korva = (function () {
 
   function toggleSound() {
     soundOff = !soundOff;
-    $('sound').textContent = soundOff ? 'Sound on' : 'Sound off';
+    $('sound').dataset.words = soundOff ? 'soundOn' : 'soundOff';
+    $('sound').textContent = words.t($('sound').dataset.words);
     if (soundOff) stopAudio();
     else if (audioWanted) startAudio();
     focusKeys();
@@ -285,7 +288,9 @@ Module.korva = (function () {
   // Every file the safe save moves into place there (by its rename) is stored at once, under
   // its name; at start they are written back.  The quiz is not stored: it is the bundled one,
   // or one loaded for this page.
-  const store = { db: null, pending: 0, failed: null };
+  // A save reaches the program as done only once its file is stored (page.stored(), awaited by
+  // the program after each rename); whatever the storage does, a failure is a failed save.
+  const store = { db: null, pending: [], failed: null };
   page.store = store;
   function openStore() {
     return new Promise((resolve) => {
@@ -316,18 +321,31 @@ Module.korva = (function () {
   function storeFile(path) {
     if (!store.db) return;
     const name = path.slice(DIRECTORY.length + 1);
-    const bytes = FS.readFile(path);
-    store.pending++;
-    const transaction = store.db.transaction('files', 'readwrite');
-    transaction.objectStore('files').put(bytes.slice().buffer, name);
-    transaction.oncomplete = () => { store.pending--; };
-    transaction.onerror = transaction.onabort = () => {
-      store.pending--;
-      store.failed = String(transaction.error || 'error');
-      notice('The player data could not be kept in this browser: ' + store.failed +
-             '. Download the player file to keep it.');
-    };
+    let done;
+    try {
+      const bytes = FS.readFile(path);
+      // Throws when the browser has closed the database (its data cleared, for instance).
+      const transaction = store.db.transaction('files', 'readwrite');
+      transaction.objectStore('files').put(bytes.slice().buffer, name);
+      done = new Promise((resolve) => {
+        transaction.oncomplete = () => resolve(null);
+        transaction.onerror = transaction.onabort = () => resolve(String(transaction.error || 'error'));
+      });
+    } catch (err) {
+      done = Promise.resolve(String(err && err.message || err));
+    }
+    store.pending.push(done);
+    done.then((failure) => {
+      if (failure === null) return;
+      store.failed = failure;
+      notice(words.t('storageFailed', { reason: failure }));
+    });
   }
+  // Resolves to whether every file renamed into the directory since the last call is stored.
+  page.stored = async () => {
+    const results = await Promise.all(store.pending.splice(0));
+    return results.every((failure) => failure === null);
+  };
   function watchSaves() {
     const rename = FS.rename;
     FS.rename = function (oldPath, newPath) {
@@ -336,47 +354,71 @@ Module.korva = (function () {
       try { path = FS.lookupPath(newPath).path; } catch (err) { return result; }
       const name = path.slice(DIRECTORY.length + 1);
       if (path.startsWith(DIRECTORY + '/') && name.indexOf('/') < 0 && !/\.(KVQ|LCK)$/i.test(name)) {
-        storeFile(path);
+        try { storeFile(path); } catch (err) { store.pending.push(Promise.resolve(String(err))); }
       }
       return result;
     };
   }
   // Resolves when every stored save has reached IndexedDB.
-  page.flushed = () => new Promise((resolve) => {
-    const check = () => (store.pending === 0 ? resolve() : setTimeout(check, 10));
-    check();
-  });
+  page.flushed = () => Promise.all(store.pending).then(() => undefined);
   function playerFile() {
     return UTF8ToString(Module._korva_player_file());
   }
   function downloadPlayers() {
     const path = playerFile();
     if (!path || !FS.analyzePath(path).exists) {
-      alert('There is no player data file for this quiz yet.');
+      alert(words.t('noPlayerFile'));
       return;
     }
     download(new Blob([FS.readFile(path)], { type: 'application/octet-stream' }), path.slice(path.lastIndexOf('/') + 1));
   }
-  function loadPlayers(bytes) {
+  function replacePlayers(bytes) {
     const pointer = _malloc(Math.max(1, bytes.length));
     HEAPU8.set(bytes, pointer);
     const error = Module._korva_replace_player_file(pointer, bytes.length);
     _free(pointer);
-    if (error !== 0) {
-      alert('This file cannot be used as the player data file (error ' + error + ').');
-      return;
+    return error;
+  }
+  // A player data file chosen by the user replaces the current quiz's, once it reads as one
+  // and the user agrees; the file it replaces is kept for one undo.
+  function loadPlayers(bytes, name) {
+    const path = playerFile();
+    const refuse = (reason) => alert(words.t('playersRefused', { name, reason }));
+    if (!path) { refuse(words.t('playersNoQuiz')); return; }
+    const loaded = files.readPlayerFile(bytes);
+    if (loaded.problem) { refuse(loaded.problem); return; }
+    const old = FS.analyzePath(path).exists ? FS.readFile(path) : null;
+    if (old) {
+      const current = files.readPlayerFile(old);
+      const count = current.problem ? '?' : current.players;
+      if (!confirm(words.t('confirmPlayers', { count, newCount: loaded.players, name }))) return;
+    }
+    const error = replacePlayers(bytes);
+    if (error !== 0) { refuse(words.t('playersFailed', { error })); return; }
+    if (old) {
+      notice(words.t('playersReplaced', { name }), words.t('undo'), () => {
+        const undone = replacePlayers(old);
+        if (undone !== 0) { refuse(words.t('playersFailed', { error: undone })); return; }
+        notice(words.t('playersUndone'), null, null, true);
+        startAgain();
+      });
     }
     startAgain();
   }
-  function loadQuiz(bytes) {
-    FS.writeFile(QUIZ, bytes);
-    startAgain();
+  // A quiz data file or a source chosen by the user: the program starts again on it, unless a
+  // source has errors (the list shows them; the game goes on).
+  function loadQuiz(bytes, name) {
+    if (files.placeQuiz(bytes, name, QUIZ)) startAgain();
+  }
+  function downloadQuiz() {
+    if (!FS.analyzePath(QUIZ).exists) return;
+    download(new Blob([FS.readFile(QUIZ)], { type: 'application/octet-stream' }), files.quizName);
   }
   function pickFile(input, then) {
     const file = input.files && input.files[0];
     input.value = '';
     if (!file) return;
-    file.arrayBuffer().then((buffer) => { then(new Uint8Array(buffer)); focusKeys(); });
+    file.arrayBuffer().then((buffer) => { then(new Uint8Array(buffer), file.name); focusKeys(); });
   }
 
   // ---- The lock of the player data: one tab at a time ------------------------------------------
@@ -417,19 +459,35 @@ Module.korva = (function () {
     button.focus();
     startAgainClicked = () => { startAgainClicked = null; resolve(); };
   });
-  // A line in the page's bar for what the picture cannot say.
-  function notice(text) {
+  // A line in the page's bar for what the picture cannot say, with a button when `label`.
+  // (A fault is logged as an error; a report of what the user did, with `label`, is not.)
+  function notice(text, label, action, report = Boolean(label)) {
     const line = $('notice');
     line.textContent = text;
+    if (label) {
+      const button = document.createElement('button');
+      button.textContent = label;
+      button.addEventListener('click', () => { line.hidden = true; action(); focusKeys(); });
+      line.appendChild(button);
+    }
     line.hidden = false;
-    console.error('korva: ' + text);
+    if (report) console.info('korva: ' + text);
+    else console.error('korva: ' + text);
   }
   page.prepare = async () => {
     FS.mkdir(DIRECTORY);
     store.db = await openStore();
-    if (!store.db) notice('This browser keeps no data for this page: players are lost when it closes.');
+    if (!store.db) notice(words.t('noStorage'));
     if (store.db) await restoreFiles(store.db);
-    FS.writeFile(QUIZ, FS.readFile(BUNDLED_QUIZ));
+    // The quiz: the one at ?quiz=URL (none when it cannot be had: the program says so), or
+    // the bundled one.
+    const address = new URLSearchParams(location.search).get('quiz');
+    if (address !== null) {
+      const problem = await files.fetchQuiz(address, QUIZ);
+      if (problem) notice(problem);
+    } else {
+      FS.writeFile(QUIZ, FS.readFile(BUNDLED_QUIZ));
+    }
     watchSaves();
     return page.takeLock();
   };
@@ -442,6 +500,8 @@ Module.korva = (function () {
     context.fillRect(0, 0, WIDTH, HEIGHT);
     layout();
     window.addEventListener('resize', layout);
+    // The bar's notice and the list of a source's messages take room from the picture too.
+    if (window.ResizeObserver) new ResizeObserver(layout).observe($('stage'));
     document.addEventListener('fullscreenchange', layout);
     window.addEventListener('keydown', onKeyDown, true);
     const keys = $('keys');
@@ -460,6 +520,7 @@ Module.korva = (function () {
     $('save-players').addEventListener('click', () => { downloadPlayers(); focusKeys(); });
     $('load-players').addEventListener('click', () => $('players-file').click());
     $('players-file').addEventListener('change', (e) => pickFile(e.target, loadPlayers));
+    $('save-quiz').addEventListener('click', () => { downloadQuiz(); focusKeys(); });
     $('load-quiz').addEventListener('click', () => $('quiz-file').click());
     $('quiz-file').addEventListener('change', (e) => pickFile(e.target, loadQuiz));
     focusKeys();

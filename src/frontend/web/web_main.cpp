@@ -48,6 +48,12 @@ EM_JS(char*, PageArguments, (), {
 // The program ended: the page offers to start again; returns when the user asks.
 EM_ASYNC_JS(void, AwaitStartAgain, (int status), { await Module.korva.ended(status); });
 EM_JS(void, ProgramRunning, (), { Module.korva.running(); });
+// Waits until the files renamed into the page's directory so far are in the browser's
+// storage; 0, or 1 when the storage refused one of them (the page says so).
+EM_ASYNC_JS(int, AwaitStoredFiles, (), { return (await Module.korva.stored()) ? 0 : 1; });
+// Set while the page itself replaces a file (no wait can run inside its call: it waits for
+// the storage on its own side).
+bool pageCall = false;
 
 // The host path of the player data file the quiz data file at `quizHostPath` names (beside
 // it, as the program finds it), or empty when that file is no quiz data file.
@@ -118,7 +124,9 @@ EMSCRIPTEN_KEEPALIVE int korva_replace_player_file(const char* bytes, int size) 
   // Anything of a player data file's few kilobytes goes (the program reads what it needs and
   // pads a short file); nothing empty or large.
   if (size <= 0 || size > kLargestPlayerFile) return EINVAL;
+  pageCall = true;
   platform::ReplaceResult result = platform::ReplaceFile(path, std::string_view(bytes, size), false);
+  pageCall = false;
   return result.error;
 }
 
@@ -135,8 +143,14 @@ int main() {
   // pretends: the lock the file layer takes for the player data is the page's Web Lock, held
   // for the page's life.  Without it the lock call fails as flock does when another process
   // holds the file, and the program says so as it does on the desktop.
+  // The directory's sync after a save's rename is where a save must have reached the disk:
+  // here, the browser's storage.  When the storage fails (full, or its data cleared while the
+  // page is open) the save fails as a disk's would, with the program's own message, and the
+  // file stays in the page's memory (to be downloaded).
   platform::SetFileFaultHook([](platform::FileCall call) {
-    return call == platform::FileCall::kLock && !lockHeld ? EWOULDBLOCK : 0;
+    if (call == platform::FileCall::kLock && !lockHeld) return EWOULDBLOCK;
+    if (call == platform::FileCall::kSyncDirectory && !pageCall && AwaitStoredFiles() != 0) return EIO;
+    return 0;
   });
   chdir(kDirectory);
   char* text = PageArguments();
