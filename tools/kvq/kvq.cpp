@@ -39,8 +39,9 @@ const char kUsage[] =
     "  kvq check SOURCE... [--strict] [--encoding E] [--format F]\n"
     "      Checks sources without writing anything.\n"
     "  kvq stats FILE... [--encoding E] [--format F]\n"
-    "      Questions per genre, their lengths and how many games' worth each genre holds,\n"
-    "      of sources or of a quiz data file.\n"
+    "      Questions per genre, their lengths, how many games' worth each genre holds and\n"
+    "      the score of always picking the longest or the shortest choice, of sources or of\n"
+    "      a quiz data file.\n"
     "  kvq dump FILE [-o SOURCE]\n"
     "      Writes the quiz data file FILE back as a source (to standard output without -o);\n"
     "      building that source gives the same bytes again.\n"
@@ -163,6 +164,11 @@ bool ToCp932(const std::u32string& chars, const std::string& what, Reporter& rep
   out.clear();
   bool ok = true;
   for (char32_t c : chars) {
+    if (c == '\n' || c == '\r') {
+      report.Error(what + " holds a line break");
+      ok = false;
+      continue;
+    }
     if (c < 0x20 || c == 0x7F) {
       report.Error(what + " holds the control character " + CodePoint(c));
       ok = false;
@@ -478,6 +484,18 @@ bool ParseSources(const std::vector<SourceText>& sources, QuizSource& quiz, std:
       report.line = problem.line;
       report.Error(problem.message);
     }
+    // Commas where tabs were looked for: a CSV file under another name than .csv.
+    if (source.format == Format::kAuto && format == Format::kTsv) {
+      for (const SourceRow& row : rows) {
+        if (row.cells.size() == 1 && !row.cells[0].empty() && row.cells[0][0] != '#' &&
+            std::count(row.cells[0].begin(), row.cells[0].end(), ',') >= 6) {
+          report.line = 0;
+          report.Error("the rows are separated by commas, not tabs: name a comma-separated file .csv, or pass "
+                       "--format csv");
+          break;
+        }
+      }
+    }
     for (SourceRow& row : rows) {
       report.line = row.line;
       auto blank = [](const std::string& cell) { return cell.find_first_not_of(' ') == std::string::npos; };
@@ -751,7 +769,11 @@ int KvqMain(const std::vector<std::string>& arguments, std::ostream& out, std::o
       quiz.playerFileName = name;
     }
   }
-  CheckForGame(quiz, sources[0].name, diagnostics);
+  // With errors and not one question read (a file that is no source at all), warnings about
+  // an empty quiz would only hide the errors.
+  int questions = 0;
+  for (int g = 1; g <= kGenreCount; ++g) questions += static_cast<int>(quiz.questions[g].size());
+  if (ok || questions > 0) CheckForGame(quiz, sources[0].name, diagnostics);
   // In the order of the sources and their lines.
   auto sourceIndex = [&](const std::string& file) {
     for (size_t i = 0; i < sources.size(); ++i) {

@@ -58,15 +58,18 @@ constexpr int kChosenGenreQuestions = 32;
 constexpr int kGenreChoiceMinimum = 9;
 
 // Adds the warnings about what would spoil a game with these questions: too few in all or in
-// a genre, a row of a question that starts with a character no line may start with, two
-// questions with the same five choices, an answer that another question's text states, and
-// the same question twice.  `firstSource` names the file a warning about the whole quiz is
-// given on when no #genre line names a genre.
+// a genre, a row of a question that starts with a character no line may start with or ends
+// with one no line may end with, two questions with the same five choices, an answer that
+// another question's text states, and the same question twice.  `firstSource` names the file
+// a warning about the whole quiz is given on when no #genre line names a genre.
 void CheckForGame(const QuizSource& quiz, const std::string& firstSource, std::vector<Diagnostic>& diagnostics);
 
 // Characters that must not start a row of a question on screen (closing brackets and quotes,
 // punctuation, small kana, the long-vowel mark, iteration marks, postfixed units).
 bool MayNotStartLine(char32_t c);
+// Characters that must not end a row of a question that goes on to the next one (opening
+// brackets and quotes).
+bool MayNotEndLine(char32_t c);
 // The minimum length, in characters, of an answer looked for in other questions' texts.
 constexpr int kGiveAwayMinimum = 3;
 
