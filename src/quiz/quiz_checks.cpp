@@ -1,4 +1,4 @@
-// kvq: the warnings about what would spoil a game, and the figures of kvq stats.
+// Quiz sources: the warnings about what would spoil a game, and the figures of kvq stats.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "kvq/kvq.h"
+#include "quiz/quiz_source.h"
 #include "platform/cp932.h"
 #include "quiz/quiz_format.h"
 

@@ -1,5 +1,5 @@
-// kvq: decoding a source (UTF-8, UTF-16, CP932) and splitting it into spreadsheet cells.
-#include "kvq/source_text.h"
+// Quiz sources: decoding (UTF-8, UTF-16, CP932) and splitting into spreadsheet cells.
+#include "quiz/source_text.h"
 
 #include <algorithm>
 #include <cstdint>
