@@ -6,7 +6,9 @@
 #include "foundation/globals.h"
 #include "frame/locate.h"
 #include "frame/main_program.h"
+#include "frontend/common/source_quiz.h"
 #include "kvq/kvq.h"
+#include "platform/dosfs.h"
 #include "quiz/deck.h"
 #include "quiz/quiz_data.h"
 #include "quiz_test_files.h"
@@ -542,6 +544,82 @@ TEST(Kvq, StatsOfChoiceLengthsAndGenres) {
                            "such games. A genre's games are its questions divided by 64."),
             std::string::npos)
       << stats.out;
+}
+
+// A source on the game's command line is built as kvq builds it and opened in its place: the
+// program reads the very bytes of kvq build, and names the player data file from them.
+TEST(Kvq, TheGamePlaysASourceAsKvqBuildsIt) {
+  struct StopServing {
+    ~StopServing() { platform::StopServingFromMemory(); }
+  } stop;
+  TempWorkDirectory dir;
+  std::string tsv = Fixture("small.tsv");
+  tsv.replace(tsv.find("#player-file:KORVAPLY.DAT"), 25, "#player-file:CLASS1.DAT");
+  struct Case {
+    std::string path, bytes, dosPath, playerFilePath;
+  } cases[] = {
+      {"Class/Quiz.TSV", tsv, "CLASS\\QUIZ.TSV", "CLASS\\CLASS1.DAT"},
+      {"Class/quiz.csv", Fixture("small.csv"), "class/quiz.csv", "class/KORVAPLY.DAT"},
+      {"unicode.txt", Fixture("small-utf16.txt"), "UNICODE.TXT", "KORVAPLY.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    dir.Write(c.path, c.bytes);
+    KvqRun built = Kvq({"build", c.path, "-o", "expected.kvq"});
+    ASSERT_EQ(built.status, 0);
+    const std::string expected = dir.Read("expected.kvq");
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(common::PrepareQuizSource({"/S0", c.path, "/M"}, err));
+    std::string warnings(static_cast<size_t>(std::ftell(err)), '\0');
+    std::rewind(err);
+    warnings.resize(std::fread(warnings.data(), 1, warnings.size(), err));
+    std::fclose(err);
+    EXPECT_EQ(warnings, built.err) << "kvq's warnings, as kvq prints them";
+    EXPECT_NE(warnings, "");
+
+    TestMachine tm;
+    quizPath = c.dosPath;
+    ASSERT_EQ(tm.Run([] { LocateQuizFile(); }), -1) << tm.Screen();
+    EXPECT_EQ(playerFilePath, c.playerFilePath);
+    std::string read;
+    for (int32_t r = 1; r <= QuizRecordCount(); ++r) {
+      std::array<uint8_t, 256> record;
+      ReadQuizRecord(r, record);
+      read.append(record.begin(), record.end());
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(dir.Read(c.path), c.bytes) << "the source itself is left as it is";
+    platform::StopServingFromMemory();
+  }
+}
+
+// Which argument is the quiz, and which files are sources.
+TEST(Kvq, WhatTheGameTakesForASource) {
+  TempWorkDirectory dir;
+  dir.Write("a.tsv", "x");
+  dir.Write("b.tsv", "x");
+  struct Path {
+    std::vector<std::string> arguments;
+    std::string quiz;
+  } paths[] = {
+      {{"/S0", "a.tsv", "/M"}, "a.tsv"},
+      {{"a.tsv", "b.tsv"}, "b.tsv"},            // a later path replaces an earlier one
+      {{"a.tsv", "missing.kvq"}, "missing.kvq"},
+      {{"a.tsv", "", "b.tsv"}, "a.tsv"},        // an empty argument ends the list
+      {{"/S0", "/dd"}, ""},
+  };
+  for (const Path& p : paths) EXPECT_EQ(common::QuizPathArgument(p.arguments), p.quiz) << p.arguments.size();
+
+  const std::string magic = std::string(34, 'x') + "KORVAQDT";
+  struct Source {
+    std::string name, bytes;
+    bool source;
+  } sources[] = {
+      {"q.tsv", "1\t...", true},   {"Q.CSV", "", true},          {"dir/q.Txt", "text", true},
+      {"q.txt", magic, false},      {"q.txt", magic.substr(0, 41), true},
+      {"q.kvq", "1\t...", false},  {"q.dat", "", false},         {"tsv", "", false},
+  };
+  for (const Source& s : sources) EXPECT_EQ(common::IsQuizSource(s.name, s.bytes), s.source) << s.name;
 }
 
 // The figures kvq's warnings and stats rest on are the stage table's.
