@@ -569,12 +569,16 @@ TEST(Kvq, TheGamePlaysASourceAsKvqBuildsIt) {
     ASSERT_EQ(built.status, 0);
     const std::string expected = dir.Read("expected.kvq");
     std::FILE* err = std::tmpfile();
-    ASSERT_TRUE(common::PrepareQuizSource({"/S0", c.path, "/M"}, err));
+    // Named as the program names files: letter case aside, "\\" or "/".
+    ASSERT_TRUE(common::PrepareQuizSource({"/S0", c.dosPath, "/M"}, err));
     std::string warnings(static_cast<size_t>(std::ftell(err)), '\0');
     std::rewind(err);
     warnings.resize(std::fread(warnings.data(), 1, warnings.size(), err));
     std::fclose(err);
-    EXPECT_EQ(warnings, built.err) << "kvq's warnings, as kvq prints them";
+    std::string expectedWarnings = built.err;
+    for (size_t at; (at = expectedWarnings.find(c.path)) != std::string::npos;)
+      expectedWarnings.replace(at, c.path.size(), c.dosPath);
+    EXPECT_EQ(warnings, expectedWarnings) << "kvq's warnings, as kvq prints them";
     EXPECT_NE(warnings, "");
 
     TestMachine tm;

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "frame/main_program.h"
+#include "platform/cp932.h"
 #include "platform/dosfs.h"
 #include "quiz/quiz_format.h"
 #include "quiz/quiz_source.h"
@@ -33,9 +35,16 @@ bool IsQuizSource(const std::string& name, const std::string& bytes) {
 
 bool PrepareQuizSource(const std::vector<std::string>& arguments, std::FILE* err) {
   const std::string path = QuizPathArgument(arguments);
+  if (path.empty()) return true;
+  // The file the program will open: the path as it reaches the program (CP932 where CP932
+  // can hold it), resolved by the file layer's rules (letter case aside, "\" or "/").
+  std::string dosPath;
+  for (char c : platform::Cp932CanHold(path) ? platform::Utf8ToCp932(path) : path)
+    if (c != '\0') dosPath += c;
+  std::optional<std::string> host = platform::ResolveDosPath(dosPath);
   struct stat st{};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  std::ifstream in(path, std::ios::binary);
+  if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  std::ifstream in(*host, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (!in || !IsQuizSource(path, bytes.str())) return true;
@@ -47,7 +56,7 @@ bool PrepareQuizSource(const std::vector<std::string>& arguments, std::FILE* err
   std::fflush(err);
   if (!built.ok) return false;
   // (Gone since it was read: the program finds what is there now.)
-  platform::ServeFromMemory(path, std::move(built.image));
+  platform::ServeFromMemory(*host, std::move(built.image));
   return true;
 }
 
