@@ -243,7 +243,8 @@ namespace {
 // that length with k-1 other choices counts 1/k, as for a player picking among them at random.
 double ScoreByLength(const Question& q, bool longest) {
   size_t best = q.choices[0].size();
-  for (const std::string& choice : q.choices) best = longest ? std::max(best, choice.size()) : std::min(best, choice.size());
+  for (const std::string& choice : q.choices)
+    best = longest ? std::max(best, choice.size()) : std::min(best, choice.size());
   if (q.choices[0].size() != best) return 0;
   int tied = 0;
   for (const std::string& choice : q.choices) tied += choice.size() == best;
@@ -338,8 +339,8 @@ std::string QuizStats(const QuizSource& quiz) {
                 "longest, shortest: the score of a player who always picks the longest (the shortest)\n"
                 "choice, by its width on screen; when k choices tie and the answer is one of them, the\n"
                 "question counts 1/k. Picking at random scores 20%%.\n",
-                kGameQuestions, kChosenGenreQuestions, randomDraws, withQuestions, Figure(randomShare).c_str(),
-                Figure(perGame).c_str(), expected,
+                kGameQuestions, kChosenGenreQuestions, randomDraws, withQuestions,
+                Figure(randomShare).c_str(), Figure(perGame).c_str(), expected,
                 100 * ShareAbove(randomDraws, withQuestions, expected - kChosenGenreQuestions),
                 Figure(perGame).c_str());
   out += line;

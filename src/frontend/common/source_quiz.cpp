@@ -30,7 +30,8 @@ bool IsQuizSource(const std::string& name, const std::string& bytes) {
   for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   if (ending != ".tsv" && ending != ".csv" && ending != ".txt") return false;
   const size_t magicEnd = kGenreFileMagicAt + sizeof kFileMagic - 1;
-  return !(bytes.size() >= magicEnd && bytes.compare(kGenreFileMagicAt, sizeof kFileMagic - 1, kFileMagic) == 0);
+  return !(bytes.size() >= magicEnd &&
+           bytes.compare(kGenreFileMagicAt, sizeof kFileMagic - 1, kFileMagic) == 0);
 }
 
 bool PrepareQuizSource(const std::vector<std::string>& arguments, std::FILE* err) {
@@ -42,7 +43,7 @@ bool PrepareQuizSource(const std::vector<std::string>& arguments, std::FILE* err
   for (char c : platform::Cp932CanHold(path) ? platform::Utf8ToCp932(path) : path)
     if (c != '\0') dosPath += c;
   std::optional<std::string> host = platform::ResolveDosPath(dosPath);
-  struct stat st{};
+  struct stat st {};
   if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
   std::ifstream in(*host, std::ios::binary);
   std::ostringstream bytes;
