@@ -1,18 +1,19 @@
 # The front ends.  Each sees the machine's front-end face, its own folders and the
 # program's entry (frame/main_program.h), never the program's headers.
 
-# What the window and the terminal share: running the program, the wall clock.
+# What the front ends share: running the program, the wall clock, a quiz source built
+# before the program starts.
 file(GLOB COMMON_SOURCES CONFIGURE_DEPENDS src/frontend/common/*.cpp)
 add_library(korva_frontend_common STATIC ${COMMON_SOURCES})
 target_include_directories(korva_frontend_common PUBLIC ${KORVA_ROOTS}/frontend)
-target_link_libraries(korva_frontend_common PUBLIC korva_program)
+target_link_libraries(korva_frontend_common PUBLIC korva_program korva_quizsource)
 
 # The headless front end: korva-sim.
 file(GLOB HEADLESS_SOURCES CONFIGURE_DEPENDS src/frontend/headless/*.cpp)
 list(FILTER HEADLESS_SOURCES EXCLUDE REGEX ".*/sim_main\\.cpp$")
 add_library(korva_headless STATIC ${HEADLESS_SOURCES})
 target_include_directories(korva_headless PUBLIC ${KORVA_ROOTS}/frontend)
-target_link_libraries(korva_headless PUBLIC korva_program)
+target_link_libraries(korva_headless PUBLIC korva_program korva_frontend_common)
 add_executable(korva-sim src/frontend/headless/sim_main.cpp)
 target_link_libraries(korva-sim PRIVATE korva_headless)
 

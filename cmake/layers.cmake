@@ -22,7 +22,13 @@ set(KORVA_PROGRAM_FOLDERS foundation console sound quiz players stats game frame
 korva_include_root(machine platform)
 korva_include_root(program ${KORVA_PROGRAM_FOLDERS})
 korva_include_root(entry frame/main_program.h)        # what a front end calls
-korva_include_root(quizformat quiz/quiz_format.h)     # the quiz file format library
+korva_include_root(quizformat quiz/quiz_format.h      # the quiz file format library,
+                   quiz/quiz_source.h quiz/source_text.h)  # and the building of sources
+# The quiz libraries' sources, which the program's own folder holds but the program does not
+# build into itself.
+set(KORVA_QUIZ_LIBRARY_SOURCES quiz_format quiz_source source_text quiz_checks)
+list(JOIN KORVA_QUIZ_LIBRARY_SOURCES "|" _korva_quiz_libraries)
+set(KORVA_QUIZ_LIBRARY_REGEX "/src/quiz/(${_korva_quiz_libraries})\\.cpp$")
 korva_include_root(frontend frontend)
 
 # Headers of the system the program reaches only through the machine: a program source that

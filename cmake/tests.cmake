@@ -30,6 +30,12 @@ foreach(scenario ${SCENARIOS})
   set_tests_properties(scenario.${name} PROPERTIES TIMEOUT 300)
 endforeach()
 
+# A quiz source played from the command line (tests/source).
+add_test(NAME frontend.source_quiz
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/source/source-quiz-test.sh $<TARGET_FILE:korva-sim>
+          $<TARGET_FILE:korva-tty> $<TARGET_FILE:korva> $<TARGET_FILE:kvq> ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/quiz)
+set_tests_properties(frontend.source_quiz PROPERTIES TIMEOUT 120)
+
 # The bundled quiz stays clean: kvq check --strict reports nothing at all, not even a warning.
 add_test(NAME data.bundled_quiz_is_clean
   COMMAND sh -c "out=$($<TARGET_FILE:kvq> check --strict \"$1\" 2>&1); status=$?; printf '%s' \"$out\"; [ $status -eq 0 ] && [ -z \"$out\" ]"

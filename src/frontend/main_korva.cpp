@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/common/source_quiz.h"
 #include "frontend/sdl/sdl_host.h"
 #include "frontend/tty/tty_host.h"
 #include "korva_version.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  // A quiz source is built before a window or the terminal shows anything.
+  if (!common::PrepareQuizSource(arguments, stderr)) return 1;
   int status = 0;
   if (sdl::RunWindow(arguments, status)) return status;
   return tty::RunTerminal("korva", arguments);

@@ -202,6 +202,44 @@ std::string DosDirectoryPart(const std::string& dosPath) {
   return dosPath.substr(0, end);
 }
 
+// ---- Files served from memory ---------------------------------------------------------
+
+namespace {
+
+struct ServedFile {
+  dev_t device;
+  ino_t inode;
+  std::shared_ptr<const std::string> bytes;
+};
+std::vector<ServedFile>& ServedFiles() {
+  static auto& served = *new std::vector<ServedFile>();
+  return served;
+}
+
+// What is served for the file `st` describes, or nothing.
+std::shared_ptr<const std::string> ServedFor(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return nullptr;
+  for (const ServedFile& file : ServedFiles()) {
+    if (file.device == st.st_dev && file.inode == st.st_ino) return file.bytes;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool ServeFromMemory(const std::string& hostPath, std::string bytes) {
+  struct stat st{};
+  if (::stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  auto& served = ServedFiles();
+  served.erase(std::remove_if(served.begin(), served.end(),
+                              [&](const ServedFile& f) { return f.device == st.st_dev && f.inode == st.st_ino; }),
+               served.end());
+  served.push_back({st.st_dev, st.st_ino, std::make_shared<const std::string>(std::move(bytes))});
+  return true;
+}
+
+void StopServingFromMemory() { ServedFiles().clear(); }
+
 bool FindFirst(const std::string& pattern, uint8_t attributeMask, TransferArea& dta) {
   SplitPath split = SplitDosPath(pattern);
   if (split.components.empty()) return false;
@@ -230,7 +268,9 @@ bool FindFirst(const std::string& pattern, uint8_t attributeMask, TransferArea& 
     PutLe16(dta.data() + kTransferDate,
             static_cast<uint16_t>((local.tm_year + 1900 - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday));
   }
-  uint32_t size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  int64_t bytes = st.st_size;
+  if (auto served = ServedFor(st)) bytes = static_cast<int64_t>(served->size());
+  uint32_t size = bytes > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
   PutLe32(dta.data() + kTransferSize, size);
   std::copy(name.begin(), name.end(), dta.begin() + kTransferName);
   return true;
@@ -267,7 +307,11 @@ std::vector<const RecordFile*> OpenRecordFiles() { return FileTable(); }
 RecordFile::~RecordFile() { Close(); }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : fd_(other.fd_), size_(other.size_), recordSize_(other.recordSize_), opening_(other.opening_) {
+    : fd_(other.fd_),
+      served_(std::move(other.served_)),
+      size_(other.size_),
+      recordSize_(other.recordSize_),
+      opening_(other.opening_) {
   if (fd_ >= 0) Relist(&other, this);
   other.fd_ = -1;
   other.size_ = 0;
@@ -277,6 +321,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
+    served_ = std::move(other.served_);
     size_ = other.size_;
     recordSize_ = other.recordSize_;
     opening_ = other.opening_;
@@ -308,7 +353,8 @@ bool RecordFile::Open(const std::string& dosPath, int32_t recordSize) {
   }
   openError_ = 0;
   fd_ = fd;
-  size_ = st.st_size;
+  served_ = ServedFor(st);
+  size_ = served_ ? static_cast<int64_t>(served_->size()) : st.st_size;
   recordSize_ = recordSize;
   opening_ = ++openings;
   FileTable().push_back(this);
@@ -321,6 +367,7 @@ void RecordFile::Close() {
     Unlist(this);
   }
   fd_ = -1;
+  served_.reset();
   size_ = 0;
 }
 
@@ -337,6 +384,10 @@ bool RecordFile::Read(int32_t record, int32_t offset, uint8_t* bytes, int32_t co
   int64_t end = start + count;
   int64_t from = std::max<int64_t>(start, 0);
   int64_t to = std::min<int64_t>(end, size_);
+  if (served_) {
+    if (from < to) std::copy(served_->data() + from, served_->data() + to, bytes + (from - start));
+    return true;
+  }
   while (from < to) {
     ssize_t got = ::pread(fd_, bytes + (from - start), static_cast<size_t>(to - from), from);
     if (got < 0 && errno == EINTR) continue;

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,16 @@ bool FindFirst(const std::string& pattern, uint8_t attributeMask, TransferArea& 
 // has no further entries; returns false.
 bool FindNext(TransferArea& dta);
 
+// ---- Files served from memory --------------------------------------------------------
+// A front end that turns a file into another before the program starts (a quiz source built
+// into a quiz data file) has the file layer serve the result in its place: while served,
+// the regular file at `hostPath` (the same file on the host, whatever path names it) opens
+// as a RecordFile holding `bytes`, and find first reports their size.  False when there is
+// no regular file at hostPath.
+bool ServeFromMemory(const std::string& hostPath, std::string bytes);
+// Ends every serving; files already open keep what they hold.
+void StopServingFromMemory();
+
 // ---- Files of fixed-size records, read only -----------------------------------------
 // Records are numbered from 1; record r occupies bytes (r - 1) * size to r * size - 1.
 class RecordFile {
@@ -105,6 +116,7 @@ class RecordFile {
 
  private:
   int fd_ = -1;
+  std::shared_ptr<const std::string> served_;  // the bytes read in place of the file's
   int openError_ = 0;
   int64_t size_ = 0;
   int32_t recordSize_ = 256;

@@ -199,3 +199,46 @@ TEST(DosFs, FileTableFollowsOpeningsMovesAndCloses) {
 }
 
 }  // namespace
+
+// A file served from memory opens with the served bytes by any path that names it, and find
+// first reports their size; other files, and the file once no longer served, read as they are.
+TEST(DosFs, ServesAFileFromMemory) {
+  struct StopServing {
+    ~StopServing() { platform::StopServingFromMemory(); }  // an inode freed here may be reused
+  } stop;
+  TempWorkDirectory dir;
+  dir.Write("Class/Quiz.tsv", "the source");
+  dir.Write("Class/Other.tsv", "another");
+  ASSERT_EQ(symlink("Class/Quiz.tsv", "link.tsv"), 0);
+  const std::string image(600, 'k');
+  EXPECT_FALSE(platform::ServeFromMemory("Class/Missing.tsv", "x"));
+  EXPECT_FALSE(platform::ServeFromMemory("Class", "x")) << "a directory";
+  ASSERT_TRUE(platform::ServeFromMemory("Class/Quiz.tsv", image));
+
+  auto contents = [](const platform::RecordFile& file) {
+    std::string bytes(static_cast<size_t>(file.Size()), '\0');
+    EXPECT_TRUE(file.Read(1, 0, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(file.Size())));
+    return bytes;
+  };
+  platform::RecordFile served, other;
+  for (const char* path : {"CLASS\\QUIZ.TSV", "LINK.TSV", "A:CLASS/../CLASS/quiz.tsv"}) {
+    ASSERT_TRUE(served.Open(path, 256)) << path;
+    EXPECT_EQ(served.RecordCount(), 3) << path;
+    EXPECT_EQ(contents(served), image) << path;
+  }
+  std::array<uint8_t, 256> record;
+  ASSERT_TRUE(served.Read(3, 0, record.data(), 256));
+  EXPECT_EQ(std::string(record.begin(), record.end()), std::string(88, 'k') + std::string(168, ' '));
+  TransferArea dta{};
+  ASSERT_TRUE(FindFirst("CLASS\\QUIZ.TSV", 0xFF, dta));
+  EXPECT_EQ(dta[platform::kTransferSize] | dta[platform::kTransferSize + 1] << 8, 600);
+  ASSERT_TRUE(other.Open("CLASS\\OTHER.TSV", 256));
+  EXPECT_EQ(contents(other), "another");
+
+  platform::StopServingFromMemory();
+  EXPECT_EQ(contents(served), image) << "an open file keeps what it holds";
+  ASSERT_TRUE(served.Open("CLASS\\QUIZ.TSV", 256));
+  EXPECT_EQ(contents(served), "the source");
+  ASSERT_TRUE(FindFirst("CLASS\\QUIZ.TSV", 0xFF, dta));
+  EXPECT_EQ(dta[platform::kTransferSize], 10);
+}

@@ -6,7 +6,9 @@
 #include "foundation/globals.h"
 #include "frame/locate.h"
 #include "frame/main_program.h"
+#include "frontend/common/source_quiz.h"
 #include "kvq/kvq.h"
+#include "platform/dosfs.h"
 #include "quiz/deck.h"
 #include "quiz/quiz_data.h"
 #include "quiz_test_files.h"
@@ -340,6 +342,44 @@ TEST(Kvq, ReadsWhatSpreadsheetsSave) {
   EXPECT_NE(Kvq({"check", "odd.txt"}).err.find("odd.txt:13: the line is not valid UTF-16\n"), std::string::npos);
 }
 
+// What is not a source of the kind its name says: one line that says what it is.
+TEST(Kvq, SaysWhatAFileIs) {
+  TempWorkDirectory dir;
+  const std::string zip = std::string("PK\x03\x04\x14\x00\x06\x00", 8) + std::string(300, '\xB5') + "\n\x01\n\x02\n";
+  const std::string ole = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(300, '\xFE') + "\n\x01\n";
+  const std::string commas = "#genre:1:歴史\n1,問題でしょう？,答,甲,乙,丙,丁\n1,次の問題でしょう？,答,甲,乙,丙,丁\n";
+  struct Case {
+    std::string name, bytes;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {"quiz.xlsx", zip, {}, "quiz.xlsx: this is a spreadsheet workbook (.xlsx or .ods), not text: in the "
+                             "spreadsheet, save the sheet as CSV (named .csv) or as Unicode text (.txt) and give kvq "
+                             "that file\n"},
+      {"quiz.tsv", ole, {"--encoding", "cp932"}, "quiz.tsv: this is a spreadsheet workbook (.xls), not text: in the "
+                             "spreadsheet, save the sheet as CSV (named .csv) or as Unicode text (.txt) and give kvq "
+                             "that file\n"},
+      {"quiz.txt", commas, {}, "quiz.txt: the rows are separated by commas, not tabs: name a comma-separated file "
+                               ".csv, or pass --format csv\n"
+                               "quiz.txt:2: a question needs exactly five choices (the answer and four wrong ones); "
+                               "this row has 0\n"
+                               "quiz.txt:3: a question needs exactly five choices (the answer and four wrong ones); "
+                               "this row has 0\n"},
+  };
+  for (const Case& c : cases) {
+    dir.Write(c.name, c.bytes);
+    std::vector<std::string> arguments = {"check", c.name};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    KvqRun run = Kvq(arguments);
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+  }
+  // Told how to read it, the same file is no problem; read as tab-separated on purpose, no hint.
+  dir.Write("quiz.txt", commas);
+  EXPECT_EQ(Errors(Kvq({"check", "quiz.txt", "--format", "csv"}).err), "");
+  EXPECT_EQ(Kvq({"check", "quiz.txt", "--format", "tsv"}).err.find("commas"), std::string::npos);
+}
+
 TEST(Kvq, QuotedCells) {
   TempWorkDirectory dir;
   dir.Write("quoting.csv", Fixture("quoting.csv"));
@@ -361,7 +401,7 @@ TEST(Kvq, QuotedCells) {
     std::string source, errors;
   } cases[] = {
       {"1\t\"問題の\n途中で改行する？\"\tはい\tいいえ\tたぶん\tさあ\tまさか\n1\t\"閉じない問題\tはい\n",
-       "q.tsv:2: the question holds the control character U+000A\n"
+       "q.tsv:2: the question holds a line break\n"
        "q.tsv:4: a quoted cell is not closed: a double quote that starts a cell runs to the next one\n"},
       {"1\t\"引用\"の後に字がある？\tはい\tいいえ\tたぶん\tさあ\tまさか\n",
        "q.tsv:2: text follows the closing double quote of a quoted cell; write \"\" for a \" inside it\n"},
@@ -378,7 +418,7 @@ TEST(Kvq, WarnsWhatWouldSpoilAGame) {
   dir.Write("warnings.tsv", Fixture("warnings.tsv"));
   const std::string w = "warnings.tsv:";
   const std::string expected =
-      w + "3: warning: the quiz has 15 questions; a game that gets through all 16 stages asks 128, so one that "
+      w + "3: warning: the quiz has 18 questions; a game that gets through all 16 stages asks 128, so one that "
           "gets far ends when they run out\n" +
       w + "3: warning: genre 1 '歴史' has 6 questions; a genre is offered at a genre choice only while more than 8 "
           "are left, so it never is\n" +
@@ -391,7 +431,9 @@ TEST(Kvq, WarnsWhatWouldSpoilAGame) {
       w + "16: warning: the question says 'アメリカ', the answer of the question on line 13\n" +
       w + "18: warning: the same question as on line 17, blanks aside, with another answer\n" +
       w + "19: warning: half-width characters ' ' in the question converted to full-width\n" +
-      w + "19: warning: the same question as on line 17, blanks aside\n";
+      w + "19: warning: the same question as on line 17, blanks aside\n" +
+      w + "20: warning: row 1 of the question ends with '「', which must not end a line (16 characters to a row)\n" +
+      w + "22: warning: row 2 of the question ends with '（', which must not end a line (16 characters to a row)\n";
   KvqRun check = Kvq({"check", "warnings.tsv"});
   EXPECT_EQ(check.status, 3);
   EXPECT_EQ(check.err, expected);
@@ -456,21 +498,132 @@ TEST(Kvq, StatsOfASourceAndOfItsFile) {
   KvqRun stats = Kvq({"stats", "clean.tsv"});
   ASSERT_EQ(stats.status, 0) << stats.err;
   EXPECT_EQ(stats.err, "");
-  // 16 questions a genre against the 44 a game can take from one: 32 chosen, 12 at random.
+  // 16 questions a genre against the 44 a game is expected to take from one: 32 chosen, 12 at
+  // random.  The answer (答１, 答１０) is the longest choice but in the last question, where all
+  // five are one character: 1/5 to the longest and to the shortest.
   EXPECT_EQ(stats.out.substr(0, stats.out.find("\n\n") + 1),
-            "genre               questions   min   avg  max  rows  choice  games\n"
-            "1 ジャンル1                16    10  10.4   11     1       6   0.36\n"
-            "2 ジャンル2                16    11  11.0   11     1       6   0.36\n"
-            "3 ジャンル3                16    11  11.0   11     1       6   0.36\n"
-            "4 ジャンル4                16    11  11.0   11     1       6   0.36\n"
-            "5 ジャンル5                16    11  11.0   11     1       6   0.36\n"
-            "6 ジャンル6                16    11  11.0   11     1       6   0.36\n"
-            "7 ジャンル7                16    11  11.8   12     1       8   0.36\n"
-            "8 ジャンル8                17    10  11.9   12     1       8   0.39\n"
-            "all                       129                               1.01\n");
-  EXPECT_NE(stats.out.find("at most 44 from one genre"), std::string::npos) << stats.out;
+            "genre               questions   min   avg  max  rows  choice  games  longest shortest\n"
+            "1 ジャンル1                16    10  10.4   11     1       6   0.36   100.0%     0.0%\n"
+            "2 ジャンル2                16    11  11.0   11     1       6   0.36   100.0%     0.0%\n"
+            "3 ジャンル3                16    11  11.0   11     1       6   0.36   100.0%     0.0%\n"
+            "4 ジャンル4                16    11  11.0   11     1       6   0.36   100.0%     0.0%\n"
+            "5 ジャンル5                16    11  11.0   11     1       6   0.36   100.0%     0.0%\n"
+            "6 ジャンル6                16    11  11.0   11     1       6   0.36   100.0%     0.0%\n"
+            "7 ジャンル7                16    11  11.8   12     1       8   0.36   100.0%     0.0%\n"
+            "8 ジャンル8                17    10  11.9   12     1       8   0.39    95.3%     1.2%\n"
+            "all                       129                               1.01    99.4%     0.2%\n");
+  // P(more than 12 of 96 draws at 1/8) = 0.4239
+  EXPECT_NE(stats.out.find("12 on average: 44 expected from one genre, more than 44\nin 42% of such games."),
+            std::string::npos)
+      << stats.out;
+  EXPECT_EQ(stats.out.find("at most"), std::string::npos) << stats.out;
   ASSERT_EQ(Kvq({"build", "clean.tsv", "-o", "clean.kvq"}).status, 0);
   EXPECT_EQ(Kvq({"stats", "clean.kvq"}).out, stats.out);
+}
+
+// Longest and shortest choice: by width on screen, ties shared; the expectation by the genres
+// that have questions.
+TEST(Kvq, StatsOfChoiceLengthsAndGenres) {
+  TempWorkDirectory dir;
+  dir.Write("q.tsv",
+            "#genre:1:一\n#genre:2:二\n#genre:3:三\n"
+            "1\t答が最も長い問題？\tながい\tみじ\tかい\tもの\tです\n"          // longest: 1
+            "1\t五つとも同じ長さの問題？\tあ\tい\tう\tえ\tお\n"                // 1/5 and 1/5
+            "1\t答が最も短い問題？\tみ\tながい\tながい\tながい\tながい\n"    // shortest: 1
+            "1\t答が二つの長いものの一つの問題？\tなが\tなが\tみ\tじ\tか\n"  // longest: 1/2
+            "1\t半角は幅が半分の問題？\tAB\tＡ\tＢ\tＣ\tＤ\n"                  // AB as wide as Ａ: 1/5, 1/5
+            "2\t二の問題？\tあ\tい\tう\tえ\tお\n3\t三の問題？\tあ\tい\tう\tえ\tお\n");
+  KvqRun stats = Kvq({"stats", "q.tsv"});
+  ASSERT_EQ(stats.status, 0) << stats.err;
+  std::string genre1 = stats.out.substr(stats.out.find("\n1 ") + 1);
+  genre1 = genre1.substr(0, genre1.find('\n'));
+  // (1 + 0.2 + 0 + 0.5 + 0.2) / 5 = 38%, (0 + 0.2 + 1 + 0 + 0.2) / 5 = 28%
+  EXPECT_EQ(genre1.substr(genre1.size() - 16), "  38.0%    28.0%") << stats.out;
+  // Three genres: 32 + 96 / 3 = 64 expected; P(more than 32 of 96 draws at 1/3) = 0.4522.
+  EXPECT_NE(stats.out.find("the 3 that have questions, 32 on average: 64 expected from one genre, more than 64\nin 45% of "
+                           "such games. A genre's games are its questions divided by 64."),
+            std::string::npos)
+      << stats.out;
+}
+
+// A source on the game's command line is built as kvq builds it and opened in its place: the
+// program reads the very bytes of kvq build, and names the player data file from them.
+TEST(Kvq, TheGamePlaysASourceAsKvqBuildsIt) {
+  struct StopServing {
+    ~StopServing() { platform::StopServingFromMemory(); }
+  } stop;
+  TempWorkDirectory dir;
+  std::string tsv = Fixture("small.tsv");
+  tsv.replace(tsv.find("#player-file:KORVAPLY.DAT"), 25, "#player-file:CLASS1.DAT");
+  struct Case {
+    std::string path, bytes, dosPath, playerFilePath;
+  } cases[] = {
+      {"Class/Quiz.TSV", tsv, "CLASS\\QUIZ.TSV", "CLASS\\CLASS1.DAT"},
+      {"Class/quiz.csv", Fixture("small.csv"), "class/quiz.csv", "class/KORVAPLY.DAT"},
+      {"unicode.txt", Fixture("small-utf16.txt"), "UNICODE.TXT", "KORVAPLY.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    dir.Write(c.path, c.bytes);
+    KvqRun built = Kvq({"build", c.path, "-o", "expected.kvq"});
+    ASSERT_EQ(built.status, 0);
+    const std::string expected = dir.Read("expected.kvq");
+    std::FILE* err = std::tmpfile();
+    // Named as the program names files: letter case aside, "\\" or "/".
+    ASSERT_TRUE(common::PrepareQuizSource({"/S0", c.dosPath, "/M"}, err));
+    std::string warnings(static_cast<size_t>(std::ftell(err)), '\0');
+    std::rewind(err);
+    warnings.resize(std::fread(warnings.data(), 1, warnings.size(), err));
+    std::fclose(err);
+    std::string expectedWarnings = built.err;
+    for (size_t at; (at = expectedWarnings.find(c.path)) != std::string::npos;)
+      expectedWarnings.replace(at, c.path.size(), c.dosPath);
+    EXPECT_EQ(warnings, expectedWarnings) << "kvq's warnings, as kvq prints them";
+    EXPECT_NE(warnings, "");
+
+    TestMachine tm;
+    quizPath = c.dosPath;
+    ASSERT_EQ(tm.Run([] { LocateQuizFile(); }), -1) << tm.Screen();
+    EXPECT_EQ(playerFilePath, c.playerFilePath);
+    std::string read;
+    for (int32_t r = 1; r <= QuizRecordCount(); ++r) {
+      std::array<uint8_t, 256> record;
+      ReadQuizRecord(r, record);
+      read.append(record.begin(), record.end());
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(dir.Read(c.path), c.bytes) << "the source itself is left as it is";
+    platform::StopServingFromMemory();
+  }
+}
+
+// Which argument is the quiz, and which files are sources.
+TEST(Kvq, WhatTheGameTakesForASource) {
+  TempWorkDirectory dir;
+  dir.Write("a.tsv", "x");
+  dir.Write("b.tsv", "x");
+  struct Path {
+    std::vector<std::string> arguments;
+    std::string quiz;
+  } paths[] = {
+      {{"/S0", "a.tsv", "/M"}, "a.tsv"},
+      {{"a.tsv", "b.tsv"}, "b.tsv"},            // a later path replaces an earlier one
+      {{"a.tsv", "missing.kvq"}, "missing.kvq"},
+      {{"a.tsv", "", "b.tsv"}, "a.tsv"},        // an empty argument ends the list
+      {{"/S0", "/dd"}, ""},
+  };
+  for (const Path& p : paths) EXPECT_EQ(common::QuizPathArgument(p.arguments), p.quiz) << p.arguments.size();
+
+  const std::string magic = std::string(34, 'x') + "KORVAQDT";
+  struct Source {
+    std::string name, bytes;
+    bool source;
+  } sources[] = {
+      {"q.tsv", "1\t...", true},   {"Q.CSV", "", true},          {"dir/q.Txt", "text", true},
+      {"q.txt", magic, false},      {"q.txt", magic.substr(0, 41), true},
+      {"q.kvq", "1\t...", false},  {"q.dat", "", false},         {"tsv", "", false},
+  };
+  for (const Source& s : sources) EXPECT_EQ(common::IsQuizSource(s.name, s.bytes), s.source) << s.name;
 }
 
 // The figures kvq's warnings and stats rest on are the stage table's.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/main_program.h"
+#include "frontend/common/source_quiz.h"
 #include "frontend/headless/headless_host.h"
 #include "korva_version.h"
 #include "platform/frontend_face.h"
@@ -140,6 +141,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korva-sim: cannot enter %s: %s\n", cwd.c_str(), std::strerror(errno));
     return 2;
   }
+
+  // A quiz source is built before the machine shows anything (in the working directory the
+  // program runs in).
+  if (!common::PrepareQuizSource(programArgs, stderr)) return 1;
 
   headless::HeadlessHost host(start, realTime);
   host.idleLimit = idleLimit;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/common/source_quiz.h"
 #include "frontend/tty/tty_host.h"
 #include "korva_version.h"
 
@@ -14,5 +15,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  // A quiz source is built before the terminal shows anything.
+  if (!common::PrepareQuizSource(arguments, stderr)) return 1;
   return tty::RunTerminal("korva-tty", arguments);
 }

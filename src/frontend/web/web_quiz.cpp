@@ -1,4 +1,4 @@
-// A quiz source built in the page: kvq's own reading, checks and writing (tools/kvq), so
+// A quiz source built in the page by the library kvq builds with (quiz/quiz_source.h), so
 // that the page's quiz data file is byte for byte what `kvq build SOURCE -o FILE` writes.
 #include <emscripten.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kvq/kvq.h"
+#include "quiz/quiz_source.h"
 
 namespace {
 
@@ -40,20 +40,13 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* korva_build_quiz(const char* bytes, int size, const char* name,
                                                   const char* outputPath) {
   static std::string json;
-  std::vector<kvq::SourceText> sources;
-  sources.push_back({name, std::string(bytes, static_cast<size_t>(std::max(0, size)))});
-  kvq::QuizSource quiz;
-  std::vector<kvq::Diagnostic> diagnostics;
-  bool ok = kvq::ParseSources(sources, quiz, diagnostics);
-  kvq::CheckForGame(quiz, sources[0].name, diagnostics);
-  std::stable_sort(diagnostics.begin(), diagnostics.end(),
-                   [](const kvq::Diagnostic& x, const kvq::Diagnostic& y) { return x.line < y.line; });
-  for (const kvq::Diagnostic& d : diagnostics) ok = ok && d.warning;
+  const kvq::BuiltQuiz quiz =
+      kvq::BuildQuizFromSource(std::string(bytes, static_cast<size_t>(std::max(0, size))), name);
+  const std::vector<kvq::Diagnostic>& diagnostics = quiz.messages;
   bool built = false;
-  if (ok) {
-    const std::string file = kvq::BuildQuizFile(quiz);
+  if (quiz.ok) {
     std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
-    out.write(file.data(), static_cast<std::streamsize>(file.size()));
+    out.write(quiz.image.data(), static_cast<std::streamsize>(quiz.image.size()));
     built = static_cast<bool>(out.flush());
   }
   json = "{\"built\":";

@@ -1,11 +1,12 @@
-// kvq: the warnings about what would spoil a game, and the figures of kvq stats.
+// Quiz sources: the warnings about what would spoil a game, and the figures of kvq stats.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string_view>
 
-#include "kvq/kvq.h"
+#include "quiz/quiz_source.h"
 #include "platform/cp932.h"
 #include "quiz/quiz_format.h"
 
@@ -128,6 +129,11 @@ bool MayNotStartLine(char32_t c) {
   return kSet.find(c) != std::u32string_view::npos;
 }
 
+bool MayNotEndLine(char32_t c) {
+  static const std::u32string_view kSet = U"（［｛〔〈《「『【〘〖〝‘“｟";  // opening brackets and quotes
+  return kSet.find(c) != std::u32string_view::npos;
+}
+
 void CheckForGame(const QuizSource& quiz, const std::string& firstSource,
                   std::vector<Diagnostic>& diagnostics) {
   auto warn = [&](const std::string& file, int line, const std::string& message) {
@@ -178,15 +184,22 @@ void CheckForGame(const QuizSource& quiz, const std::string& firstSource,
   for (const Question* q : all) {
     // Rows of the question on screen: 16 double-byte characters each, single bytes skipped.
     std::vector<Cp932Char> chars = CharactersOf(q->questionText);
-    int shown = 0;
+    std::vector<const Cp932Char*> shown;
     for (const Cp932Char& c : chars) {
-      if (c.bytes.size() != 2) continue;
-      if (shown > 0 && shown % kRowCharacters == 0 && MayNotStartLine(c.code)) {
+      if (c.bytes.size() == 2) shown.push_back(&c);
+    }
+    for (size_t i = kRowCharacters; i < shown.size(); i += kRowCharacters) {
+      const std::string row = std::to_string(i / kRowCharacters);
+      if (MayNotEndLine(shown[i - 1]->code)) {
         warn(q->file, q->line,
-             "row " + std::to_string(shown / kRowCharacters + 1) + " of the question starts with '" +
-                 Utf8(c.bytes) + "', which must not start a line (16 characters to a row)");
+             "row " + row + " of the question ends with '" + Utf8(shown[i - 1]->bytes) +
+                 "', which must not end a line (16 characters to a row)");
       }
-      ++shown;
+      if (MayNotStartLine(shown[i]->code)) {
+        warn(q->file, q->line,
+             "row " + std::to_string(i / kRowCharacters + 1) + " of the question starts with '" +
+                 Utf8(shown[i]->bytes) + "', which must not start a line (16 characters to a row)");
+      }
     }
 
     std::vector<std::string> set(q->choices.begin(), q->choices.end());
@@ -223,25 +236,71 @@ void CheckForGame(const QuizSource& quiz, const std::string& firstSource,
   }
 }
 
+namespace {
+
+// The score, in questions, of a player who always picks the longest (or the shortest) of the
+// five choices, by their width on screen (bytes in CP932): a question whose answer shares
+// that length with k-1 other choices counts 1/k, as for a player picking among them at random.
+double ScoreByLength(const Question& q, bool longest) {
+  size_t best = q.choices[0].size();
+  for (const std::string& choice : q.choices)
+    best = longest ? std::max(best, choice.size()) : std::min(best, choice.size());
+  if (q.choices[0].size() != best) return 0;
+  int tied = 0;
+  for (const std::string& choice : q.choices) tied += choice.size() == best;
+  return 1.0 / tied;
+}
+
+// The share of games in which `draws` questions, each from one of `genres` genres picked at
+// random, take more than `above` from one genre: the binomial distribution's upper tail.
+double ShareAbove(int draws, int genres, int above) {
+  if (genres <= 1) return genres == 1 && draws > above ? 1 : 0;
+  const double p = 1.0 / genres;
+  double term = std::pow(1 - p, draws);  // the chance of k = 0
+  double atMost = 0;
+  for (int k = 0; k <= above && k <= draws; ++k) {
+    atMost += term;
+    term *= double(draws - k) / (k + 1) * p / (1 - p);
+  }
+  return std::max(0.0, 1 - atMost);
+}
+
+// A figure as it reads best: whole when it is whole, else to one decimal.
+std::string Figure(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, value == std::floor(value) ? "%.0f" : "%.1f", value);
+  return text;
+}
+
+std::string Percent(double share) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f%%", 100 * share);
+  return text;
+}
+
+}  // namespace
+
 std::string QuizStats(const QuizSource& quiz) {
   int withQuestions = 0;
   for (int g = 1; g <= 8; ++g) withQuestions += !quiz.questions[g].empty();
   // A game takes the most from one genre when the player picks it at every genre choice:
-  // those 32 questions and its share of the others, which draw each from a random genre.
-  const double perGame = kChosenGenreQuestions +
-                         (withQuestions ? double(kGameQuestions - kChosenGenreQuestions) / withQuestions : 0);
+  // those 32 questions, and its share of the others, which draw each from a random genre.
+  const int randomDraws = kGameQuestions - kChosenGenreQuestions;
+  const double perGame = kChosenGenreQuestions + (withQuestions ? double(randomDraws) / withQuestions : 0);
 
   std::string out;
-  char line[640];
+  char line[1200];
   auto pad = [](const std::string& cp932, size_t width) {
     return Utf8(cp932) + std::string(cp932.size() < width ? width - cp932.size() : 0, ' ');
   };
-  out += "genre               questions   min   avg  max  rows  choice  games\n";
+  out += "genre               questions   min   avg  max  rows  choice  games  longest shortest\n";
   int total = 0;
+  double totalLongest = 0, totalShortest = 0;
   for (int g = 1; g <= 8; ++g) {
     const auto& questions = quiz.questions[g];
     if (questions.empty() && quiz.genreNames[g].value_or("").empty()) continue;
     int shortest = questions.empty() ? 0 : kQuestionTextBytes, longest = 0, sum = 0, choiceBytes = 0;
+    double byLongest = 0, byShortest = 0;
     for (const Question& q : questions) {
       int length = 0;
       for (const Cp932Char& c : CharactersOf(q.questionText)) length += c.bytes.size() == 2;
@@ -250,25 +309,40 @@ std::string QuizStats(const QuizSource& quiz) {
       sum += length;
       for (const std::string& choice : q.choices)
         choiceBytes = std::max(choiceBytes, static_cast<int>(choice.size()));
+      byLongest += ScoreByLength(q, true);
+      byShortest += ScoreByLength(q, false);
     }
     int count = static_cast<int>(questions.size());
     total += count;
-    std::snprintf(line, sizeof line, "%9d %5d %5.1f %4d %5d %7d %6.2f\n", count, shortest,
+    totalLongest += byLongest;
+    totalShortest += byShortest;
+    std::snprintf(line, sizeof line, "%9d %5d %5.1f %4d %5d %7d %6.2f %8s %8s\n", count, shortest,
                   count ? double(sum) / count : 0.0, longest, (longest + kRowCharacters - 1) / kRowCharacters,
-                  choiceBytes, count / perGame);
+                  choiceBytes, count / perGame, count ? Percent(byLongest / count).c_str() : "-",
+                  count ? Percent(byShortest / count).c_str() : "-");
     out += std::to_string(g) + " " + pad(quiz.genreNames[g].value_or(""), 18) + line;
   }
-  std::snprintf(line, sizeof line, "%9d %34.2f\n", total, double(total) / kGameQuestions);
+  std::snprintf(line, sizeof line, "%9d %34.2f %8s %8s\n", total, double(total) / kGameQuestions,
+                total ? Percent(totalLongest / total).c_str() : "-",
+                total ? Percent(totalShortest / total).c_str() : "-");
   out += "all                 " + std::string(line);
+  const int expected = static_cast<int>(std::lround(perGame));
+  const double randomShare = withQuestions ? double(randomDraws) / withQuestions : 0.0;
   std::snprintf(line, sizeof line,
                 "\nmin, avg, max: the question's length in full-width characters; rows: rows of the\n"
                 "question panel the longest fills (16 characters a row, 4 rows); choice: bytes of the\n"
                 "longest choice (28 fit); games: how many full games' worth of questions there are.\n"
-                "A game asks %d questions, and at most %.0f from one genre: %d when the player picks it\n"
-                "at every genre choice, and its share of the %d others, drawn at random among the %d\n"
-                "genres that have questions.\n",
-                kGameQuestions, perGame, kChosenGenreQuestions, kGameQuestions - kChosenGenreQuestions,
-                withQuestions);
+                "A full game asks %d questions. A player who picks the same genre at every genre choice\n"
+                "takes %d from it, and of the %d others, each drawn from a genre picked at random among\n"
+                "the %d that have questions, %s on average: %s expected from one genre, more than %d\n"
+                "in %.0f%% of such games. A genre's games are its questions divided by %s.\n"
+                "longest, shortest: the score of a player who always picks the longest (the shortest)\n"
+                "choice, by its width on screen; when k choices tie and the answer is one of them, the\n"
+                "question counts 1/k. Picking at random scores 20%%.\n",
+                kGameQuestions, kChosenGenreQuestions, randomDraws, withQuestions,
+                Figure(randomShare).c_str(), Figure(perGame).c_str(), expected,
+                100 * ShareAbove(randomDraws, withQuestions, expected - kChosenGenreQuestions),
+                Figure(perGame).c_str());
   out += line;
   return out;
 }

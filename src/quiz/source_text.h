@@ -1,4 +1,4 @@
-// kvq: a source's bytes as spreadsheets save them, read into rows of UTF-8 cells.
+// Quiz sources: their bytes as spreadsheets save them, read into rows of UTF-8 cells.
 #pragma once
 
 #include <string>

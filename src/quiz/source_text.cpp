@@ -1,5 +1,5 @@
-// kvq: decoding a source (UTF-8, UTF-16, CP932) and splitting it into spreadsheet cells.
-#include "kvq/source_text.h"
+// Quiz sources: decoding (UTF-8, UTF-16, CP932) and splitting into spreadsheet cells.
+#include "quiz/source_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -137,6 +137,17 @@ void ReadSourceRows(const std::string& bytes, Encoding encoding, Format format, 
                     std::vector<SourceProblem>& problems) {
   rows.clear();
   std::string_view s = bytes;
+  // A workbook saved in a spreadsheet's own format is no text at all: one message, not a
+  // complaint about every line of it.
+  const char* workbook = StartsWith(s, "PK\x03\x04")           ? ".xlsx or .ods"
+                         : StartsWith(s, "\xD0\xCF\x11\xE0")  ? ".xls"
+                                                                : nullptr;
+  if (workbook) {
+    problems.push_back({0, std::string("this is a spreadsheet workbook (") + workbook +
+                               "), not text: in the spreadsheet, save the sheet as CSV (named .csv) or as "
+                               "Unicode text (.txt) and give kvq that file"});
+    return;
+  }
   std::string badLine = "the line is not valid UTF-8";
   if (encoding == Encoding::kAuto) {
     if (StartsWith(s, "\xFF\xFE"))
