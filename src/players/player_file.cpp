@@ -31,6 +31,9 @@ int createError = 0;
 // records that the next save alone would not write (a deletion moves every player after the
 // one deleted; a game changes the rankings).  The next save then writes every record.
 bool saveOwed = false;
+// Set when CreatePlayerFile wrote a new file: one made while the tables are in memory holds
+// none of their records yet, so the save that needed it writes every record.
+bool fileCreated = false;
 
 // ---- Little-endian fields ----------------------------------------------------------------
 
@@ -181,12 +184,14 @@ int ReadPlayerFileImage(std::string& image) {
 // After a failed save every record of the tables goes in first.  Shows a failure with `show`.
 template <typename Change, typename Show>
 int16_t SaveRecords(Change change, Show show) {
-  const bool owed = saveOwed;
+  bool owed = saveOwed;
   saveOwed = true;  // until this save has worked
+  fileCreated = false;
   if (!OpenPlayerFile()) {
     show(FileErrorText(createError, "保存できません。"));
     return 0;
   }
+  if (fileCreated) owed = true;  // the file was removed meanwhile and made anew: it is empty
   std::string image;
   if (ReadPlayerFileImage(image) != 0) {
     show(ReadErrorText());
@@ -319,6 +324,7 @@ int16_t CreatePlayerFile() {
     result.error = ENOENT;
   }
   createError = result.error;
+  if (result.replaced) fileCreated = true;
   if (result.error != 0) {
     PutLine(result.replaced ? "保存を確認できませんでした。"_sj : FileErrorText(result.error, "作成できません。"));
     return result.replaced ? -1 : 0;
@@ -398,6 +404,7 @@ void ResetPlayerFile() {
   platform::ReleaseLock(playerDataLock);
   lockState = LockState::kNotTried;
   saveOwed = false;
+  fileCreated = false;
   for (PlayerRecord& record : playerTable) ClearPlayerRecord(record);
   for (RankingEntry& entry : rankingTable) entry = EmptyRankingEntry();
 }

@@ -453,6 +453,37 @@ TEST_F(PlayerFile, SaveAfterAFailedOneWritesEveryRecord) {
   EXPECT_EQ(FileBytes(), file({abc, played, p4}, {entry}));
 }
 
+// A file removed while the program runs is made anew at the next save, which then writes
+// every record of the tables: the players other than the save's own are not lost.
+TEST_F(PlayerFile, FileMadeAnewWhileRunningReceivesEveryRecord) {
+  const std::string sample = SampleFile();
+  for (bool game : {true, false}) {
+    SCOPED_TRACE(game ? "a game's result" : "a registration");
+    WriteBytes(dataPath, sample);
+    ResetPlayerFile();
+    EXPECT_EQ(tm.Run([] {
+      LoadPlayers(playerTable);
+      LoadRankings(rankingTable);
+    }), -1);
+    std::filesystem::remove(dataPath);
+    playerTable[3].gamesPlayed = 1;
+    TypeKeys(tm.host.now + 0.5, {"y", "\r"});
+    int16_t saved = 0;
+    EXPECT_EQ(tm.Run([&] { saved = game ? SaveGameResult(playerTable[3], 3, rankingTable) : SavePlayers(playerTable); }),
+              -1);
+    EXPECT_EQ(saved, -1);
+    // The tables as they are, in the bytes a new file has behind the used ones.
+    std::string expected = EmptyFileBytes();
+    for (int n = 1; n <= 40; ++n) {
+      const size_t used = n <= 10 ? 98 : 46;
+      expected.replace((n - 1) * 128, used, Record(sample, n).substr(0, used));
+    }
+    expected[2 * 128 + kPlayerGamesPlayedAt] = 1;
+    expected[2 * 128 + kPlayerGamesPlayedAt + 1] = 0;
+    EXPECT_EQ(FileBytes(), expected);
+  }
+}
+
 TEST_F(PlayerFile, ReadOnlyDirectoryShowsOneLineAndGoesOn) {
   WriteBytes(dataPath, SampleFile());
   chmod(dir.c_str(), 0555);
