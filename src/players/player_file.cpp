@@ -89,10 +89,12 @@ void SetGenreSlot(std::array<uint8_t, 32>& field, int16_t genre, int32_t value) 
 // ---- Messages ------------------------------------------------------------------------------
 
 // One line, at most 16 full-width characters, so that it fits the message line.  The reason
-// is told apart only for the two failures a player can mend: a full disk, a protected one.
+// is told apart only for the failures a player can mend: a full disk, a file size limit, a
+// protected disk.
 std::string FileErrorText(int error, const char* verbUtf8) {
   const char* reason = "ファイルエラー";
   if (error == ENOSPC || error == EDQUOT) reason = "ディスクが一杯";
+  else if (error == EFBIG) reason = "サイズ制限";
   else if (error == EROFS || error == EACCES || error == EPERM) reason = "書き込み禁止";
   return platform::Utf8ToCp932(std::string(reason) + "で" + verbUtf8);
 }

@@ -1,4 +1,5 @@
 // korva-sim: the program on a headless machine, driven by a script, in virtual time.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // A write past the file size limit fails as a full disk does: the save says so, the run
+  // goes on, rather than ending by SIGXFSZ in the middle of it.
+  signal(SIGXFSZ, SIG_IGN);
   headless::HeadlessHost host(start, realTime);
   host.idleLimit = idleLimit;
   host.maxTime = maxTime;
