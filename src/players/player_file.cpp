@@ -95,6 +95,7 @@ std::string FileErrorText(int error, const char* verbUtf8) {
   const char* reason = "ファイルエラー";
   if (error == ENOSPC || error == EDQUOT) reason = "ディスクが一杯";
   else if (error == EFBIG) reason = "サイズ制限";
+  else if (error == ELOOP) reason = "他人のリンク";  // refused in a shared directory
   else if (error == EROFS || error == EACCES || error == EPERM) reason = "書き込み禁止";
   return platform::Utf8ToCp932(std::string(reason) + "で" + verbUtf8);
 }
@@ -160,6 +161,10 @@ void HoldPlayerDataLock() {
   if (!lockPath) return;
   int error = 0;
   platform::LockOutcome outcome = platform::AcquireLock(*lockPath, playerDataLock, error);
+  // Another user's link in place of the lock file in a shared directory is not followed:
+  // said, and the directory is locked instead, as every copy then does.
+  if (outcome == platform::LockOutcome::kFailed && error == ELOOP)
+    PutLine("ロックファイルが他人のリンクなので使いません。"_sj);
   if (outcome == platform::LockOutcome::kFailed)  // read-only directory: lock the directory
     outcome = platform::AcquireLock(HostDirectoryOf(*lockPath), playerDataLock, error);
   if (outcome == platform::LockOutcome::kBusy) {
@@ -195,8 +200,8 @@ int16_t SaveRecords(Change change, Show show) {
   }
   if (fileCreated) owed = true;  // the file was removed meanwhile and made anew: it is empty
   std::string image;
-  if (ReadPlayerFileImage(image) != 0) {
-    show(ReadErrorText());
+  if (int error = ReadPlayerFileImage(image); error != 0) {
+    show(error == ELOOP ? FileErrorText(error, "保存できません。") : ReadErrorText());
     return 0;
   }
   if (owed) {
@@ -344,7 +349,8 @@ namespace {
 std::string LoadImageOrEnd() {
   std::string image;
   if (int error = ReadPlayerFileImage(image); error != 0) {
-    PutLine("プレーヤーデータファイルが読めません。"_sj);
+    PutLine(error == ELOOP ? "プレーヤーデータファイルが他人のリンクなので読みません。"_sj
+                           : "プレーヤーデータファイルが読めません。"_sj);
     Beep();
     EndProgram();
   }
