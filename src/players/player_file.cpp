@@ -302,9 +302,23 @@ void EncodeRankingEntry(const RankingEntry& e, int16_t index, std::string& image
 
 // ---- Opening and creating ------------------------------------------------------------------
 
+// When the user's data directory was refused for the player file (it then stays beside the
+// quiz, where it cannot be made), the player is told why, with the directory's path.
+static void ShowDataDirectoryRefusal() {
+  const platform::DataDirectoryRefusal refusal = platform::LastDataDirectoryRefusal();
+  if (refusal.problem == platform::DataDirectoryProblem::kNone) return;
+  PutLine(refusal.problem == platform::DataDirectoryProblem::kOwnedByAnother
+              ? "ユーザーデータのディレクトリが他のユーザーのものなので使いません。"_sj
+              : "ユーザーデータのディレクトリに他のユーザーも書き込めるので使いません。"_sj);
+  std::string path = platform::Cp932CanHold(refusal.directory) ? platform::Utf8ToCp932(refusal.directory)
+                                                                : refusal.directory;
+  PutLine(path.substr(0, 79));
+}
+
 int16_t OpenPlayerFile() {
   HoldPlayerDataLock();
   if (platform::ResolveDosPath(playerFilePath)) return -1;
+  ShowDataDirectoryRefusal();
   PutLine("プレーヤーデータファイルがありません。"_sj);
   while (true) {
     std::string answer = InputLine("新しく作成しますか（y or n）"_sj);
