@@ -269,11 +269,22 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view head, bool k
     mode = st.st_mode & 07777;
   }
 
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has one user and no other process, so no shared directory:
+  // the one fixed name, made as it always was there (made by mkostemp and fchmod, the first
+  // save of the page's test failed).
+  temporary = DirectoryOf(target) + "/." + BaseNameOf(target) + ".tmp";
+  RemoveTemporary(temporary);
+  int tempFd = Open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (tempFd < 0) return fail(oldFd, -1);
+  if (oldFd >= 0 && (Injected(FileCall::kChmod) || ::fchmod(tempFd, mode) != 0)) return fail(oldFd, tempFd);
+#else
   RemoveLeftTemporaries(target);
   int tempFd = -1;
   if (!Injected(FileCall::kOpen)) tempFd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (tempFd < 0) return fail(oldFd, -1);
   if (Injected(FileCall::kChmod) || ::fchmod(tempFd, mode) != 0) return fail(oldFd, tempFd);
+#endif
 
   if (!WriteAll(tempFd, head)) return fail(oldFd, tempFd);
   if (oldFd >= 0 && keepTail) {
