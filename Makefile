@@ -8,12 +8,15 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DKORVA_WERROR=ON
 endif
 
-.PHONY: all setup setup-game configure-game game build run test install uninstall package package-test clean
+.PHONY: all setup setup-game setup-web configure-game game build run test install uninstall package package-test clean
 
 all: build
 
 setup-game:
 	@scripts/setup.sh game
+
+setup-web:
+	@scripts/setup.sh web
 
 setup:
 	@scripts/setup.sh test
@@ -85,7 +88,7 @@ sanitize-test:
 WEB_PORT ?= 8098
 .PHONY: web web-serve
 
-web: setup
+web: setup-web
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) > $(BUILD).configure.log 2>&1 || (cat $(BUILD).configure.log; exit 1)
 	@command -v emcmake > /dev/null || { echo "make web: emscripten is missing (scripts/setup.sh installs it)"; exit 1; }
 	@cmake --build $(BUILD) -j$(JOBS) --target korva_web

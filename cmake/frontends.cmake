@@ -70,5 +70,9 @@ add_test(NAME frontend.window_fit
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/frontend/window-fit-test.sh $<TARGET_FILE:korva>
           $<TARGET_FILE:korva-sim> $<TARGET_FILE:kvq> ${CMAKE_CURRENT_BINARY_DIR}/xpoke
           $<TARGET_FILE:frame_compare>)
-set_tests_properties(frontend.window frontend.window_fit frontend.terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+add_test(NAME frontend.file_size_limit
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/frontend/file-size-limit-test.sh $<TARGET_FILE:korva-sim>
+          $<TARGET_FILE:korva-tty> $<TARGET_FILE:kvq> ${CMAKE_CURRENT_SOURCE_DIR}/tests/frontend/menu.tsv)
+set_tests_properties(frontend.window frontend.window_fit frontend.terminal frontend.file_size_limit
+  PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 set_tests_properties(frontend.window frontend.window_fit PROPERTIES RESOURCE_LOCK xvfb)  # see frontend.window_input

@@ -66,6 +66,17 @@ add_custom_target(korva_docs ALL DEPENDS ${_korva_gz} ${_korva_changelog})
 # What the game needs to be played, and nothing of the tests: `make run` builds this.
 add_custom_target(korva_game DEPENDS korva korva-tty korva-sim kvq korva_quiz_data korva_icons korva_docs)
 
+# Before any file: the directories the install is about to make, for the uninstall.
+set(_korva_install_directories ${KORVA_INSTALL_GAMESDIR} ${CMAKE_INSTALL_DATADIR}/korva
+  ${CMAKE_INSTALL_MANDIR}/man6 ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/applications
+  ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps ${CMAKE_INSTALL_DOCDIR})
+foreach(size ${KORVA_ICON_SIZES})
+  list(APPEND _korva_install_directories ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(CODE "set(KORVA_INSTALL_DIRECTORIES \"${_korva_install_directories}\")
+  set(KORVA_CREATED_LIST \"${CMAKE_CURRENT_BINARY_DIR}/install_created_directories.txt\")")
+install(SCRIPT cmake/record-directories.cmake)
+
 install(TARGETS korva korva-tty korva-sim kvq RUNTIME DESTINATION ${KORVA_INSTALL_GAMESDIR})
 install(FILES ${KORVA_QUIZ_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/korva)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/korva.6.gz ${CMAKE_CURRENT_BINARY_DIR}/man/korva-sim.6.gz

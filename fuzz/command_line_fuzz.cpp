@@ -42,16 +42,10 @@ std::vector<std::string> Tokens(const std::string& tail) {
   return tokens;
 }
 
-// Whether an argument is written as option text may be: a switch character first, then
-// only letters, digits, switch characters, separators and "?" (whether it goes as options
-// also depends on the directories that exist).
+// Whether an argument may be written as option text: a switch character first, whatever
+// follows (whether it goes as options also depends on what exists on the disk).
 bool MayBeOptionText(const std::string& argument) {
-  if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
-  for (char c : argument)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-          c == ',' || c == ';' || c == ' ' || c == '\t' || c == '?'))
-      return false;
-  return true;
+  return !argument.empty() && (argument[0] == '/' || argument[0] == '-');
 }
 
 }  // namespace

@@ -49,15 +49,18 @@ inline void Require(bool condition, const char* what) {
   }
 }
 
-// A scratch directory, in memory where the machine has /dev/shm (a save fsyncs), removed
-// when the fuzzer ends.  With `enter` it becomes the working directory (give the fuzzer
-// absolute paths then: relative ones would be taken from here).
+// A scratch directory, in memory where the machine lets us write in /dev/shm (a save fsyncs),
+// else in the temporary directory; removed when the fuzzer ends.  With `enter` it becomes the
+// working directory (give the fuzzer absolute paths then: relative ones would be taken from
+// here).
 struct ScratchDirectory {
   explicit ScratchDirectory(bool enter = false) {
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                           : std::filesystem::temp_directory_path();
-    path = (base / "korva-fuzz-XXXXXX").string();
-    if (mkdtemp(path.data()) == nullptr || (enter && chdir(path.c_str()) != 0)) abort();
+    path = "/dev/shm/korva-fuzz-XXXXXX";
+    if (mkdtemp(path.data()) == nullptr) {
+      path = (std::filesystem::temp_directory_path() / "korva-fuzz-XXXXXX").string();
+      if (mkdtemp(path.data()) == nullptr) abort();
+    }
+    if (enter && chdir(path.c_str()) != 0) abort();
   }
   ~ScratchDirectory() {
     std::error_code ignored;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the game from the play/ directory beside the checkout: the bundled quiz data file
+# Starts the game from the play/ directory inside the checkout: the bundled quiz data file
 # is copied there fresh, and the player data file it names stays there between runs.
 set -euo pipefail
 build=${1:-build}

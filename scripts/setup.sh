@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, once: `setup.sh game` what playing needs
-# (compiler, CMake, SDL2, libpng, libchafa, the fonts), `setup.sh test` (the default) that and the
-# tools of the tests, fuzz targets, benchmarks and packaging.
+# (compiler, CMake, SDL2, libpng, libchafa, the fonts), `setup.sh web` that and what the web
+# page's build needs (Emscripten and the acorn module of its optimizer), `setup.sh test` (the
+# default) all of it and the tools of the tests, fuzz targets, benchmarks and packaging.
 # Safe to run again: packages already present are not reinstalled.
 set -euo pipefail
 
@@ -10,6 +11,7 @@ game_packages=(
   libpng-dev libsdl2-dev libchafa-dev
   xfonts-shinonome unifont
 )
+web_packages=(emscripten node-acorn)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-apps tmux strace
@@ -17,7 +19,7 @@ test_packages=(
   desktop-file-utils appstream lintian file
   # The web page (make web) and its browser test: Emscripten, the node modules' tools,
   # and the browser the test drives.
-  emscripten node-acorn chromium
+  "${web_packages[@]}" chromium
 )
 # node and npm: Debian's packages unless a node of another source (with its own npm) is there.
 command -v node > /dev/null || test_packages+=(nodejs)
@@ -25,9 +27,10 @@ command -v npm > /dev/null || test_packages+=(npm)
 
 case "${1:-test}" in
   game) packages=("${game_packages[@]}") ;;
+  web) packages=("${game_packages[@]}" "${web_packages[@]}") ;;
   test) packages=("${game_packages[@]}" "${test_packages[@]}") ;;
   *)
-    echo "usage: $0 [game|test]" >&2
+    echo "usage: $0 [game|web|test]" >&2
     exit 2
     ;;
 esac

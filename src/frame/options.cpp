@@ -49,22 +49,18 @@ std::string Capitals(std::string_view text) {
 // The quiz path as the command line spelled it; quizPath holds it in capitals.
 std::string quizPathTyped;
 
-// A missing argument that begins with a switch character is read as options when it cannot
-// be the path of a file to look for: it is written only with what options are written with
-// (letters and digits, the switch characters, the separators "," ";" blank and tab, and
-// "?"), and no existing directory stands before its last "/".  So "/?", "/S0,/DD" and
-// "/s0 " reach the options (and an unknown one the usage text), while a missing file in an
-// existing directory, "/home/quiz/MYQUIZ", is looked for and not found.
+// A missing argument that begins with a switch character is read as option text, whatever
+// characters it holds, unless the first component of its path exists: "/S0.", "/S'0",
+// "/S0|/X" and "/?" reach the options (the tokenizer makes of them what it makes, an
+// unknown option the usage text), while a missing file under an existing directory,
+// "/home/quiz/MYQUIZ" or "-quiz/MY.KVQ" beside a directory "-quiz", is looked for and not
+// found.  "\" ends the first component as well, as the file layer reads it.
 bool IsOptionText(const std::string& argument) {
   if (argument.empty() || (argument[0] != '/' && argument[0] != '-')) return false;
-  for (char c : argument) {
-    bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    bool optionSign = c == '/' || c == '-' || c == ',' || c == ';' || c == ' ' || c == '\t' || c == '?';
-    if (!letterOrDigit && !optionSign) return false;
-  }
-  size_t slash = argument.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return true;
-  return !platform::HostDirectoryExists(argument.substr(0, slash));
+  size_t start = argument.find_first_not_of("/\\");
+  if (start == std::string::npos) return false;  // separators only: the root
+  size_t end = argument.find_first_of("/\\", start);
+  return !platform::HostPathExists(argument.substr(0, end));
 }
 
 // One argument as a quoted path for the tokenizer: runs of ordinary characters inside
@@ -108,7 +104,7 @@ std::string CommandTailFromArguments(const std::vector<std::string>& arguments) 
     if (cp932.empty()) {
       tail += "\"\"";
     } else if (!platform::HostPathExists(argument) && IsOptionText(argument)) {
-      tail += argument;
+      tail += cp932;
     } else {
       tail += QuotedPath(cp932);
     }

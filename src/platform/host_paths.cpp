@@ -21,6 +21,7 @@ namespace platform {
 namespace {
 
 std::string builtInDataDirectory = KORVA_DATA_DIR;
+DataDirectoryRefusal lastRefusal;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -132,9 +133,23 @@ std::optional<std::string> UserDataDirectory() {
   std::string base = BaseDirectory("XDG_DATA_HOME", ".local/share");
   if (base.empty()) return std::nullopt;
   std::string directory = Joined(base, "korva");
+  lastRefusal = {};
   if (!MakePrivateDirectories(directory)) return std::nullopt;
+  // What the directory is, through a link too: its owner and who may write it.
+  struct stat st {};
+  if (stat(directory.c_str(), &st) != 0) return std::nullopt;
+  if (st.st_uid != geteuid()) {
+    lastRefusal = {DataDirectoryProblem::kOwnedByAnother, directory};
+    return std::nullopt;
+  }
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    lastRefusal = {DataDirectoryProblem::kWritableByOthers, directory};
+    return std::nullopt;
+  }
   return directory;
 }
+
+DataDirectoryRefusal LastDataDirectoryRefusal() { return lastRefusal; }
 
 std::optional<std::string> PicturesDirectory() {
   std::string pictures = Environment("XDG_PICTURES_DIR");

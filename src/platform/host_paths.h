@@ -28,8 +28,20 @@ bool HostDirectoryWritable(const std::string& hostPath);
 
 // The user's data directory of the game, $XDG_DATA_HOME/korva (default
 // $HOME/.local/share/korva), made with mode 0700 (missing parents too) when it is not there.
-// nullopt when there is no home to put it in or it cannot be made.
+// nullopt when there is no home to put it in, it cannot be made, or it is refused: a
+// directory (or a link to one) that another user owns, or that group or others may write,
+// would let them read or replace the player's files, so it is not used, as programs that
+// keep private files do not use such a directory.  The refusal is kept for
+// DataDirectoryRefusal.
 std::optional<std::string> UserDataDirectory();
+
+enum class DataDirectoryProblem { kNone, kOwnedByAnother, kWritableByOthers };
+struct DataDirectoryRefusal {
+  DataDirectoryProblem problem = DataDirectoryProblem::kNone;
+  std::string directory;  // the host path refused
+};
+// Why the last UserDataDirectory refused the directory (kNone when it did not).
+DataDirectoryRefusal LastDataDirectoryRefusal();
 
 // Where screenshots go: $XDG_PICTURES_DIR (the environment, else user-dirs.dirs in
 // $XDG_CONFIG_HOME, default ~/.config), else ~/Pictures, each only when it is an existing

@@ -1,6 +1,7 @@
 // Atomic replacement of small data files, and the advisory lock beside them (POSIX).
 #include "platform/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -88,6 +89,28 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Links in a shared directory are followed as the kernel's protection of them
+// (fs.protected_symlinks) has it: in a sticky directory that anyone may write, only a link
+// that belongs to this user or to the directory's owner.  Another user's link there, planted
+// under the name of this user's file, would otherwise make a save replace whatever it points
+// at, or a lock create it.  Returns 0, or ELOOP for a link that must not be followed.
+// `noFollow` tells the opens that come next not to follow a link either: in such a directory
+// one put there after this look would be another user's.
+int CheckLink(const std::string& path, bool& noFollow) {
+  noFollow = false;
+  struct stat directory {};
+  if (::stat(DirectoryOf(path).c_str(), &directory) != 0) return 0;  // the open will tell
+  const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+  if (!shared) return 0;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    noFollow = true;
+    return 0;
+  }
+  if (st.st_uid == ::geteuid() || st.st_uid == directory.st_uid) return 0;
+  return ELOOP;
+}
+
 // The target of a symbolic link at `path`, or `path` itself.
 bool FollowLink(const std::string& path, std::string& target, int& error) {
   struct stat st {};
@@ -102,6 +125,11 @@ bool FollowLink(const std::string& path, std::string& target, int& error) {
   if (!S_ISLNK(st.st_mode)) {
     target = path;
     return true;
+  }
+  bool noFollow = false;
+  if (int refused = CheckLink(path, noFollow); refused != 0) {
+    error = refused;
+    return false;
   }
   if (Injected(FileCall::kResolve)) {
     error = errno;
@@ -129,6 +157,35 @@ bool FollowLink(const std::string& path, std::string& target, int& error) {
   return true;
 }
 
+// The name of a temporary file of `target`'s: ".NAME.tmp" and six characters of mkstemp's.
+std::string TemporaryPattern(const std::string& target) {
+  return DirectoryOf(target) + "/." + BaseNameOf(target) + ".tmpXXXXXX";
+}
+
+// Removes the temporary files of `target` that a killed run of this user left behind.  Only
+// this user's, and only regular files: in a shared directory the others' are none of ours.
+void RemoveLeftTemporaries(const std::string& target) {
+  const std::string prefix = "." + BaseNameOf(target) + ".tmp";
+  const std::string directory = DirectoryOf(target);
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    struct stat st {};
+    std::string path = directory + "/" + name;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
+// Permission bits of a new file: what open() with 0666 would give under the umask.
+mode_t NewFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 void RemoveTemporary(const std::string& path) {
   if (Injected(FileCall::kUnlink)) return;
   ::unlink(path.c_str());
@@ -140,8 +197,10 @@ void SetFileFaultHook(FileFaultHook hook) { faultHook = std::move(hook); }
 
 int ReadFileHead(const std::string& path, size_t limit, std::string& data) {
   data.clear();
+  bool noFollow = false;
+  if (int refused = CheckLink(path, noFollow); refused != 0) return refused;
   // Not blocking at the open: a pipe or a device by that name is refused below instead.
-  int fd = Open(path, O_RDONLY | O_NONBLOCK);
+  int fd = Open(path, O_RDONLY | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
   if (fd < 0) return errno;
   struct stat st {};
   if (Injected(FileCall::kStat) || ::fstat(fd, &st) != 0) {
@@ -176,9 +235,11 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view head, bool k
   std::string target;
   if (!FollowLink(path, target, result.error)) return result;
   const std::string directory = DirectoryOf(target);
-  // One fixed name per data file: under the lock nobody else writes it, and a leftover of a
-  // crashed run is simply replaced.
-  const std::string temporary = directory + "/." + BaseNameOf(target) + ".tmp";
+  bool noFollow = false;
+  CheckLink(target, noFollow);  // the target itself is no link (or a dangling one's name)
+  // A name of its own for each save: another user's file of a fixed name in a shared
+  // directory would block every save.
+  std::string temporary = TemporaryPattern(target);
 
   auto fail = [&](int oldFd, int tempFd) {
     result.error = errno ? errno : EIO;
@@ -191,9 +252,8 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view head, bool k
   };
 
   errno = 0;
-  int oldFd = Open(target, O_RDONLY | O_NONBLOCK);
-  mode_t mode = 0666;
-  bool keepMode = false;
+  int oldFd = Open(target, O_RDONLY | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
+  mode_t mode = NewFileMode();
   if (oldFd < 0) {
     if (errno != ENOENT) return fail(-1, -1);
   } else {
@@ -207,17 +267,24 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view head, bool k
     if (Injected(FileCall::kStat) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
       return fail(oldFd, -1);
     mode = st.st_mode & 07777;
-    keepMode = true;
   }
 
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has one user and no other process, so no shared directory:
+  // the one fixed name, made as it always was there (made by mkostemp and fchmod, the first
+  // save of the page's test failed).
+  temporary = DirectoryOf(target) + "/." + BaseNameOf(target) + ".tmp";
+  RemoveTemporary(temporary);
   int tempFd = Open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (tempFd < 0 && errno == EEXIST) {
-    RemoveTemporary(temporary);
-    tempFd = Open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  }
   if (tempFd < 0) return fail(oldFd, -1);
-  if (keepMode && (Injected(FileCall::kChmod) || ::fchmod(tempFd, mode) != 0))
-    return fail(oldFd, tempFd);
+  if (oldFd >= 0 && (Injected(FileCall::kChmod) || ::fchmod(tempFd, mode) != 0)) return fail(oldFd, tempFd);
+#else
+  RemoveLeftTemporaries(target);
+  int tempFd = -1;
+  if (!Injected(FileCall::kOpen)) tempFd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (tempFd < 0) return fail(oldFd, -1);
+  if (Injected(FileCall::kChmod) || ::fchmod(tempFd, mode) != 0) return fail(oldFd, tempFd);
+#endif
 
   if (!WriteAll(tempFd, head)) return fail(oldFd, tempFd);
   if (oldFd >= 0 && keepTail) {
@@ -266,9 +333,15 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view head, bool k
 LockOutcome AcquireLock(const std::string& path, FileLock& lock, int& error) {
   error = 0;
   ReleaseLock(lock);
-  int fd = Open(path, O_RDWR | O_CREAT, 0666);
+  bool noFollow = false;
+  if (int refused = CheckLink(path, noFollow); refused != 0) {
+    error = refused;
+    return LockOutcome::kFailed;
+  }
+  const int follow = noFollow ? O_NOFOLLOW : 0;
+  int fd = Open(path, O_RDWR | O_CREAT | follow, 0666);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR || errno == EPERM))
-    fd = Open(path, O_RDONLY);
+    fd = Open(path, O_RDONLY | follow);
   if (fd < 0) {
     error = errno;
     return LockOutcome::kFailed;

@@ -4,6 +4,12 @@
 // Paths here are host paths (as the front end's file system spells them); finding a file
 // by its DOS name is dosfs.h's business.  Every call reports failure by an errno value
 // (0 = success) and never throws.
+//
+// Symbolic links are followed as the kernel's protection of links in shared directories
+// (fs.protected_symlinks) follows them, for every call here: in a sticky directory that
+// anyone may write (/tmp, a class's shared folder), a link is followed only when it belongs to
+// this user or to the directory's owner; another one is refused with ELOOP, and the opens in
+// such a directory never follow a link that appears after that look.
 #pragma once
 
 #include <cstddef>
@@ -50,8 +56,10 @@ struct ReplaceResult {
 // file's bytes behind head.size() (a shorter file adds nothing).  The new content is written
 // to a temporary file in the same directory, fsynced, renamed over the old file, and the
 // directory is fsynced.  Unless `replaced` comes back set, the file at `path` is exactly as
-// it was (or still absent) and no temporary file is left behind.  A symbolic link at `path`
-// is followed: its target is replaced.  The new file gets the old file's permission bits; an
+// it was (or still absent) and no temporary file is left behind.  The temporary file has a
+// name of its own (".NAME.tmp" and six characters, mkstemp); those of this user's that a
+// killed run left are removed.  A symbolic link at `path` is followed (ELOOP when the rule
+// above refuses it): its target is replaced.  The new file gets the old file's permission bits; an
 // old file this process may not write is not replaced (EACCES), nor is anything but a
 // regular file.
 // A failed fsync is reported, never retried: the next replacement writes a new temporary
@@ -68,7 +76,8 @@ enum class LockOutcome { kLocked, kBusy, kFailed };
 // Locks the file at `path` without waiting, creating it when missing.  When it cannot be
 // created or opened for writing (read-only directory) an existing file, or a directory, is
 // locked through a read-only descriptor.  kBusy: another process (or another descriptor of
-// this one) holds the lock; `error` is then EWOULDBLOCK.  kFailed: `error` tells why.
+// this one) holds the lock; `error` is then EWOULDBLOCK.  kFailed: `error` tells why (ELOOP
+// for a link the rule above refuses).
 LockOutcome AcquireLock(const std::string& path, FileLock& lock, int& error);
 void ReleaseLock(FileLock& lock);
 

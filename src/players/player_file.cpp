@@ -31,6 +31,9 @@ int createError = 0;
 // records that the next save alone would not write (a deletion moves every player after the
 // one deleted; a game changes the rankings).  The next save then writes every record.
 bool saveOwed = false;
+// Set when CreatePlayerFile wrote a new file: one made while the tables are in memory holds
+// none of their records yet, so the save that needed it writes every record.
+bool fileCreated = false;
 
 // ---- Little-endian fields ----------------------------------------------------------------
 
@@ -86,10 +89,13 @@ void SetGenreSlot(std::array<uint8_t, 32>& field, int16_t genre, int32_t value) 
 // ---- Messages ------------------------------------------------------------------------------
 
 // One line, at most 16 full-width characters, so that it fits the message line.  The reason
-// is told apart only for the two failures a player can mend: a full disk, a protected one.
+// is told apart only for the failures a player can mend: a full disk, a file size limit, a
+// protected disk.
 std::string FileErrorText(int error, const char* verbUtf8) {
   const char* reason = "ファイルエラー";
   if (error == ENOSPC || error == EDQUOT) reason = "ディスクが一杯";
+  else if (error == EFBIG) reason = "サイズ制限";
+  else if (error == ELOOP) reason = "他人のリンク";  // refused in a shared directory
   else if (error == EROFS || error == EACCES || error == EPERM) reason = "書き込み禁止";
   return platform::Utf8ToCp932(std::string(reason) + "で" + verbUtf8);
 }
@@ -155,6 +161,10 @@ void HoldPlayerDataLock() {
   if (!lockPath) return;
   int error = 0;
   platform::LockOutcome outcome = platform::AcquireLock(*lockPath, playerDataLock, error);
+  // Another user's link in place of the lock file in a shared directory is not followed:
+  // said, and the directory is locked instead, as every copy then does.
+  if (outcome == platform::LockOutcome::kFailed && error == ELOOP)
+    PutLine("ロックファイルが他人のリンクなので使いません。"_sj);
   if (outcome == platform::LockOutcome::kFailed)  // read-only directory: lock the directory
     outcome = platform::AcquireLock(HostDirectoryOf(*lockPath), playerDataLock, error);
   if (outcome == platform::LockOutcome::kBusy) {
@@ -181,15 +191,17 @@ int ReadPlayerFileImage(std::string& image) {
 // After a failed save every record of the tables goes in first.  Shows a failure with `show`.
 template <typename Change, typename Show>
 int16_t SaveRecords(Change change, Show show) {
-  const bool owed = saveOwed;
+  bool owed = saveOwed;
   saveOwed = true;  // until this save has worked
+  fileCreated = false;
   if (!OpenPlayerFile()) {
     show(FileErrorText(createError, "保存できません。"));
     return 0;
   }
+  if (fileCreated) owed = true;  // the file was removed meanwhile and made anew: it is empty
   std::string image;
-  if (ReadPlayerFileImage(image) != 0) {
-    show(ReadErrorText());
+  if (int error = ReadPlayerFileImage(image); error != 0) {
+    show(error == ELOOP ? FileErrorText(error, "保存できません。") : ReadErrorText());
     return 0;
   }
   if (owed) {
@@ -290,9 +302,23 @@ void EncodeRankingEntry(const RankingEntry& e, int16_t index, std::string& image
 
 // ---- Opening and creating ------------------------------------------------------------------
 
+// When the user's data directory was refused for the player file (it then stays beside the
+// quiz, where it cannot be made), the player is told why, with the directory's path.
+static void ShowDataDirectoryRefusal() {
+  const platform::DataDirectoryRefusal refusal = platform::LastDataDirectoryRefusal();
+  if (refusal.problem == platform::DataDirectoryProblem::kNone) return;
+  PutLine(refusal.problem == platform::DataDirectoryProblem::kOwnedByAnother
+              ? "ユーザーデータのディレクトリが他のユーザーのものなので使いません。"_sj
+              : "ユーザーデータのディレクトリに他のユーザーも書き込めるので使いません。"_sj);
+  std::string path = platform::Cp932CanHold(refusal.directory) ? platform::Utf8ToCp932(refusal.directory)
+                                                                : refusal.directory;
+  PutLine(path.substr(0, 79));
+}
+
 int16_t OpenPlayerFile() {
   HoldPlayerDataLock();
   if (platform::ResolveDosPath(playerFilePath)) return -1;
+  ShowDataDirectoryRefusal();
   PutLine("プレーヤーデータファイルがありません。"_sj);
   while (true) {
     std::string answer = InputLine("新しく作成しますか（y or n）"_sj);
@@ -319,6 +345,7 @@ int16_t CreatePlayerFile() {
     result.error = ENOENT;
   }
   createError = result.error;
+  if (result.replaced) fileCreated = true;
   if (result.error != 0) {
     PutLine(result.replaced ? "保存を確認できませんでした。"_sj : FileErrorText(result.error, "作成できません。"));
     return result.replaced ? -1 : 0;
@@ -336,7 +363,8 @@ namespace {
 std::string LoadImageOrEnd() {
   std::string image;
   if (int error = ReadPlayerFileImage(image); error != 0) {
-    PutLine("プレーヤーデータファイルが読めません。"_sj);
+    PutLine(error == ELOOP ? "プレーヤーデータファイルが他人のリンクなので読みません。"_sj
+                           : "プレーヤーデータファイルが読めません。"_sj);
     Beep();
     EndProgram();
   }
@@ -398,6 +426,7 @@ void ResetPlayerFile() {
   platform::ReleaseLock(playerDataLock);
   lockState = LockState::kNotTried;
   saveOwed = false;
+  fileCreated = false;
   for (PlayerRecord& record : playerTable) ClearPlayerRecord(record);
   for (RankingEntry& entry : rankingTable) entry = EmptyRankingEntry();
 }

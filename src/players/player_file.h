@@ -85,7 +85,8 @@ int16_t SavePlayers(PlayerTable& players);
 // success; 0 on failure, shown on the screen's last row for 2 seconds.
 int16_t SaveGameResult(const PlayerRecord& player, int16_t slot, const RankingTable& rankings);
 // Once a save has failed, the next one of either kind also writes every other record of
-// playerTable and rankingTable, so that the file holds the tables again.
+// playerTable and rankingTable, so that the file holds the tables again.  So does a save
+// that found the file gone and created it anew.
 
 void ClearPlayerRecord(PlayerRecord& record);
 // Per-genre slots 1-8: read as the low 16 bits, signed; written as the 32-bit value.

@@ -2,7 +2,7 @@
 # `cmake --install` into a staging directory (DESTDIR): exactly the expected files, a desktop
 # entry and metainfo that validate, icons of their sizes; the staged game played from a home
 # directory by a user who may not write into its quiz's directory; then the uninstall target
-# removes every file again.
+# removes every file again, and every directory the install made, but none that was there.
 #
 #   tests/package/install-test.sh BUILD_DIR PREFIX VERSION
 set -euo pipefail
@@ -18,8 +18,15 @@ chmod 755 "$work"
 root=$work/root
 manifest=$work/install_manifest.txt
 
+# Directories that are there before: the uninstall must leave them.
+mkdir -p "$root$prefix/share/applications" "$root$prefix/share/man"
+before=$(cd "$root" && find . -mindepth 1 | LC_ALL=C sort)
 DESTDIR=$root cmake --install "$build" > "$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install failed"; }
 cp "$build/install_manifest.txt" "$manifest"
+cp "$build/install_created_directories.txt" "$work/created.txt"
+# Installed again over itself: the directories the first install made are still its own.
+DESTDIR=$root cmake --install "$build" > "$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install failed"; }
+cmp -s "$build/install_created_directories.txt" "$work/created.txt" || fail "a second install forgot the directories the first made"
 (cd "$root$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort) > "$work/files.txt"
 diff -u "$here/installed-files.txt" "$work/files.txt" || fail "the installed files differ from tests/package/installed-files.txt"
 [ "$(LC_ALL=C sort "$manifest" | sed "s|^$prefix/||")" = "$(cat "$work/files.txt")" ] ||
@@ -53,9 +60,10 @@ fi
 [ "$(ls -A "$share/korva")" = QDATA.KVQ ] || fail "files were written beside the installed quiz: $(ls -A "$share/korva")"
 chmod u+w "$share/korva"
 
-DESTDIR=$root cmake -DKORVA_MANIFEST="$manifest" -P "$here/../../cmake/uninstall.cmake" > "$work/uninstall.log" 2>&1 ||
-  { cat "$work/uninstall.log"; fail "uninstalling"; }
+DESTDIR=$root cmake -DKORVA_MANIFEST="$manifest" -DKORVA_CREATED_DIRECTORIES="$work/created.txt" \
+  -P "$here/../../cmake/uninstall.cmake" > "$work/uninstall.log" 2>&1 || { cat "$work/uninstall.log"; fail "uninstalling"; }
 left=$(find "$root" \( -type f -o -type l \))
 [ -z "$left" ] || fail "files left after uninstalling: $left"
-[ ! -e "$share/korva" ] || fail "share/korva left after uninstalling"
+after=$(cd "$root" && find . -mindepth 1 | LC_ALL=C sort)
+[ "$after" = "$before" ] || fail "after uninstalling, not the directories that were there before: $(diff <(echo "$before") <(echo "$after"))"
 echo "ok: $(wc -l < "$work/files.txt") files installed, validated, played, uninstalled"

@@ -100,16 +100,18 @@ int RunKorva(TestMachine& tm, double limit = 2000) {
   return code;
 }
 
-// A working directory for the program, in memory where the machine has /dev/shm (thousands
-// of saves, each with its fsyncs).
+// A working directory for the program, in memory where the machine lets us write in /dev/shm
+// (thousands of saves, each with its fsyncs), else in the temporary directory (containers and
+// chroots may have no /dev/shm, or one that is read-only).
 class WorkDirectory {
  public:
   WorkDirectory() {
     previous_ = std::filesystem::current_path();
-    std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "korva-bad-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    std::string pattern = "/dev/shm/korva-bad-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      pattern = (std::filesystem::temp_directory_path() / "korva-bad-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    }
     path = pattern;
     chmod(path.c_str(), 0755);
     std::filesystem::current_path(path);
@@ -572,12 +574,23 @@ TEST(BadDirectory, WithoutWritePermission) {
 
   // Without a player data file: it cannot be created; the program asks for the players and
   // for the rankings, reaches the menu, and asks again at the save, which says why it fails.
+  // (Only root removes a file from a directory without write permission: it is opened for
+  // the removal.)
+  // A missing player file beside a quiz in a read-only directory would go to the user's data
+  // directory, as for an installed quiz: here there is none to be made.
+  chmod(dir.path.c_str(), 0755);
   std::filesystem::remove(dir.File("KORVAPLY.DAT"));
+  chmod(dir.path.c_str(), 0555);
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const std::string previousDataHome = dataHome ? dataHome : "";
+  setenv("XDG_DATA_HOME", dir.File("no-such").c_str(), 1);
   EXPECT_EQ(AsUnprivileged([] {
               return RegisterAndLeave("書き込み禁止で作成できません。", {"新しく作成しますか", "書き込み禁止で作成できません。"},
                                       {"新しく作成しますか"});
             }),
             "exit 0, seen");
+  if (dataHome) setenv("XDG_DATA_HOME", previousDataHome.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"QDATA.KVQ"}));
 }
 

@@ -240,6 +240,56 @@ TEST(InstalledGame, PlayerFileCreatedAndFoundAgainInTheUserDataDirectory) {
   EXPECT_TRUE(fs::is_empty(dir.path() / "work"));
 }
 
+// A user data directory that another user owns, that group or others may write, or that is
+// a link to another user's directory is not used for the player file: the player is told so,
+// with the directory, and the file is looked for beside the quiz (where it cannot be made).
+TEST(InstalledGame, AUserDataDirectoryOthersCouldTouchIsRefused) {
+  const bool root = geteuid() == 0;  // only root can hand a directory to another user
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    std::string message;
+  } cases[] = {
+      {"writable by others", false, "ユーザーデータのディレクトリに他のユーザーも書き込めるので使いません。"},
+      {"writable by the group", false, "ユーザーデータのディレクトリに他のユーザーも書き込めるので使いません。"},
+      {"owned by another user", true, "ユーザーデータのディレクトリが他のユーザーのものなので使いません。"},
+      {"a link to another user's directory", true, "ユーザーデータのディレクトリが他のユーザーのものなので使いません。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !root) continue;
+    TempWorkDirectory dir;
+    chmod(dir.path().c_str(), 0755);
+    dir.Write("share/korva/QDATA.KVQ", QuizNamed("installed"));
+    chmod((dir.path() / "share/korva").c_str(), 0555);
+    const fs::path data = dir.path() / "data", own = data / "korva";
+    dir.MakeDirectory("data");
+    dir.MakeDirectory("other");
+    const std::string name = c.name;
+    if (name.starts_with("a link")) {
+      fs::create_symlink(dir.path() / "other", own);
+    } else {
+      fs::create_directory(own);
+      chmod(own.c_str(), name == "writable by others" ? 0703 : name == "writable by the group" ? 0730 : 0700);
+      if (root && !c.needsRoot) ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    }
+    Surroundings env({{"XDG_DATA_HOME", data.c_str()}}, (dir.path() / "share/korva").string());
+    std::string report = players_test::AsUnprivileged([&] {
+      ResetPlayerFile();
+      TestMachine tm;
+      tm.host.limit = 2;  // the question waits for its answer
+      quizPath.clear();
+      int code = tm.Run([] {
+        LocateQuizFile();
+        LoadPlayers(playerTable);
+      });
+      return std::to_string(code) + "\n" + tm.Row(1) + "\n" + tm.Row(2) + "\n" + tm.Row(3);
+    });
+    chmod((dir.path() / "share/korva").c_str(), 0755);
+    EXPECT_EQ(report, "-2\n" + c.message + "\n" + own.string() + "\nプレーヤーデータファイルがありません。");
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -108,6 +108,14 @@ TEST_F(CommandTail, PathsArriveWholeAndSwitchesAsTheyStand) {
       {{Path("it's \"q\".kvq")}, {Path("it's \"q\".kvq")}},
       {{"/S0/DD"}, {S + "S0", S + "DD"}},
       {{"/x"}, {S + "x"}},
+      // Missing, with a first component that is missing too: option text, whatever it holds.
+      {{"/S0."}, {S + "S0."}},
+      {{"/S0=1"}, {S + "S0=1"}},
+      {{"/S'0"}, {S + "S0"}},
+      {{"/S\"0\""}, {S + "S0"}},
+      {{"/S0|/X"}, {S + "S0"}},
+      {{"-ｓ０"}, {S + "ｓ０"_sj}},
+      {{"-quiz.kvq"}, {S + "quiz.kvq"}},
       {{"/st", "-DM"}, {S + "st", S + "DM"}},
       {{"データ/クイズ.kvq", "/m"}, {"データ/クイズ.kvq"_sj, S + "m"}},
       {{"a|b<c>d;e,f\tg"}, {"a|b<c>d;e,f\tg"}},
@@ -123,18 +131,18 @@ TEST_F(CommandTail, PathsArriveWholeAndSwitchesAsTheyStand) {
 }
 
 TEST_F(CommandTail, AnExistingPathIsAPathEvenWhenItLooksLikeOptions) {
-  // Letters and "/" only: missing, it reads as options; existing, as one path.
-  std::string quizDir = Path("quiz");
-  ASSERT_EQ(quizDir.find_first_not_of("/-abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
-            std::string::npos)
-      << "the temporary directory's name has other characters: " << quizDir;
-  EXPECT_EQ(Arguments(CommandTailFromArguments({quizDir})), std::vector<std::string>{quizDir});
-  // Missing, in a directory that exists: still a path, of a file that is not there.
-  std::filesystem::remove_all(dir / "quiz");
-  EXPECT_EQ(Arguments(CommandTailFromArguments({quizDir})), std::vector<std::string>{quizDir});
-  // With no directory before it either, it reads as options.
-  std::filesystem::remove_all(dir);
-  EXPECT_GT(Arguments(CommandTailFromArguments({quizDir})).size(), 1u);
+  // Existing, it is one path; missing, still a path as long as its first component exists.
+  for (const std::string& path : {Path("quiz"), Path("my-quiz.kvq"), Path("quiz/MY.KVQ"), Path("gone/MY|Q.KVQ")}) {
+    EXPECT_EQ(Arguments(CommandTailFromArguments({path})), std::vector<std::string>{path});
+  }
+  // A relative path whose first component exists: "-quiz" here.
+  std::filesystem::create_directories(dir / "-quiz");
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  EXPECT_EQ(Arguments(CommandTailFromArguments({"-quiz/MY.KVQ"})), std::vector<std::string>{"-quiz/MY.KVQ"});
+  EXPECT_EQ(Arguments(CommandTailFromArguments({"-quiz\\MY.KVQ"})), std::vector<std::string>{"-quiz\\MY.KVQ"});
+  EXPECT_EQ(Arguments(CommandTailFromArguments({"-quiz.kvq"})), std::vector<std::string>{S + "quiz.kvq"});
+  std::filesystem::current_path(previous);
 }
 
 TEST(CommandTailFromArguments, EmptyArgumentEndsTheOptions) {

@@ -453,6 +453,37 @@ TEST_F(PlayerFile, SaveAfterAFailedOneWritesEveryRecord) {
   EXPECT_EQ(FileBytes(), file({abc, played, p4}, {entry}));
 }
 
+// A file removed while the program runs is made anew at the next save, which then writes
+// every record of the tables: the players other than the save's own are not lost.
+TEST_F(PlayerFile, FileMadeAnewWhileRunningReceivesEveryRecord) {
+  const std::string sample = SampleFile();
+  for (bool game : {true, false}) {
+    SCOPED_TRACE(game ? "a game's result" : "a registration");
+    WriteBytes(dataPath, sample);
+    ResetPlayerFile();
+    EXPECT_EQ(tm.Run([] {
+      LoadPlayers(playerTable);
+      LoadRankings(rankingTable);
+    }), -1);
+    std::filesystem::remove(dataPath);
+    playerTable[3].gamesPlayed = 1;
+    TypeKeys(tm.host.now + 0.5, {"y", "\r"});
+    int16_t saved = 0;
+    EXPECT_EQ(tm.Run([&] { saved = game ? SaveGameResult(playerTable[3], 3, rankingTable) : SavePlayers(playerTable); }),
+              -1);
+    EXPECT_EQ(saved, -1);
+    // The tables as they are, in the bytes a new file has behind the used ones.
+    std::string expected = EmptyFileBytes();
+    for (int n = 1; n <= 40; ++n) {
+      const size_t used = n <= 10 ? 98 : 46;
+      expected.replace((n - 1) * 128, used, Record(sample, n).substr(0, used));
+    }
+    expected[2 * 128 + kPlayerGamesPlayedAt] = 1;
+    expected[2 * 128 + kPlayerGamesPlayedAt + 1] = 0;
+    EXPECT_EQ(FileBytes(), expected);
+  }
+}
+
 TEST_F(PlayerFile, ReadOnlyDirectoryShowsOneLineAndGoesOn) {
   WriteBytes(dataPath, SampleFile());
   chmod(dir.c_str(), 0555);
@@ -488,4 +519,115 @@ TEST_F(PlayerFile, ReadOnlyDirectoryWithoutFileCannotCreateIt) {
   // Both loads asked (the file is still missing at the second) and the run went on.
   EXPECT_EQ(report, "-1\n書き込み禁止で作成できません。\n書き込み禁止で作成できません。\n");
   EXPECT_TRUE(Entries().empty());
+}
+
+// ---- A shared directory ------------------------------------------------------------------
+// The quiz in a directory that everyone may write, with the sticky bit (a class's shared
+// folder).  Another user puts links there named like the player data file or its lock, to
+// files of the player's own; the program (run as an ordinary user, nobody) follows none of
+// them and says so, as the kernel would not follow them on opening.  Links of the player's
+// own and of the directory's owner are followed.  Root is needed to give files to others.
+class SharedDirectory : public PlayerFile {
+ protected:
+  static constexpr uid_t kPlayer = 65534, kOther = 4242;
+
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: the test hands files to other users";
+    chmod(dir.c_str(), 01777);
+    char pattern[] = "/tmp/korva-own-XXXXXX";
+    own = mkdtemp(pattern);
+    ASSERT_EQ(chown(own.c_str(), kPlayer, kPlayer), 0);
+    chmod(own.c_str(), 0700);
+    secret = own + "/secret";
+    WriteBytes(secret, "the player's own file");
+    ASSERT_EQ(chown(secret.c_str(), kPlayer, kPlayer), 0);
+    chmod(secret.c_str(), 0600);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!own.empty()) std::filesystem::remove_all(own, ignored);
+  }
+  // A link at `name` in the shared directory to `target`, owned by `owner`.
+  void Plant(const std::string& name, const std::string& target, uid_t owner) {
+    std::filesystem::remove(dir + "/" + name);
+    std::filesystem::create_symlink(target, dir + "/" + name);
+    ASSERT_EQ(lchown((dir + "/" + name).c_str(), owner, owner), 0);
+  }
+  std::string OwnEntries() const {
+    std::string names;
+    for (const auto& e : std::filesystem::directory_iterator(own)) names += e.path().filename().string() + " ";
+    return names;
+  }
+
+  std::string own, secret;
+};
+
+TEST_F(SharedDirectory, AnotherUsersLinksAreNotFollowed) {
+  // In place of the player data file, to an existing file: start-up ends, saying why; a save
+  // is refused.
+  Plant("KORVA.PLD", secret, kOther);
+  std::string report = AsUnprivileged([&] {
+    int code = tm.Run([] { LoadPlayers(playerTable); });
+    std::string r = std::to_string(code) + " " + tm.Row(1) + "\n";
+    ResetPlayerFile();
+    int16_t saved = 1;
+    tm.Run([&] { saved = SavePlayers(playerTable); });
+    return r + std::to_string(saved) + tm.Row(17) + "\n";
+  });
+  EXPECT_EQ(report, "0 プレーヤーデータファイルが他人のリンクなので読みません。\n0" +
+                        MessageRow("他人のリンクで保存できません。") + "\n");
+  EXPECT_EQ(ReadBytes(secret), "the player's own file");
+
+  // To a file that is not there: it is not created, by the start-up nor by a save.
+  Plant("KORVA.PLD", own + "/made", kOther);
+  report = AsUnprivileged([&] {
+    int code = tm.Run([] { LoadPlayers(playerTable); });
+    std::string r = std::to_string(code) + " " + tm.Row(1) + "\n";
+    ResetPlayerFile();
+    tm.Run([] { SaveGameResult(playerTable[1], 1, rankingTable); });
+    return r + tm.Row(25);
+  });
+  EXPECT_EQ(report, "0 プレーヤーデータファイルが他人のリンクなので読みません。\n" +
+                        std::string(25, ' ') + "他人のリンクで保存できません。");
+
+  // In place of the lock: not followed, said; the directory is locked instead and the run
+  // goes on.
+  std::filesystem::remove(dir + "/KORVA.PLD");
+  WriteBytes(dataPath, SampleFile());
+  Plant("KORVA.PLD.LCK", own + "/lock", kOther);
+  report = AsUnprivileged([&] {
+    int code = tm.Run([] {
+      LoadPlayers(playerTable);
+      LoadRankings(rankingTable);
+    });
+    return std::to_string(code) + " " + tm.Row(1) + " " + std::string(playerTable[1].name.data(), 16);
+  });
+  EXPECT_EQ(report, "-1 ロックファイルが他人のリンクなので使いません。 " + NameField("ｐｌ1"_sj));
+  EXPECT_EQ(OwnEntries(), "secret ");
+}
+
+TEST_F(SharedDirectory, OwnLinksAreFollowedAndTemporaryNamesAreNotBlocked) {
+  for (uid_t owner : {kPlayer, uid_t{0}}) {
+    SCOPED_TRACE("a link of uid " + std::to_string(owner));
+    const std::string target = own + "/data" + std::to_string(owner);
+    WriteBytes(target, SampleFile());
+    ASSERT_EQ(chown(target.c_str(), kPlayer, kPlayer), 0);
+    Plant("KORVA.PLD", target, owner);
+    // Another user's file by the name a temporary file once had.
+    WriteBytes(dir + "/.KORVA.PLD.tmp", "another user's");
+    ASSERT_EQ(chown((dir + "/.KORVA.PLD.tmp").c_str(), kOther, kOther), 0);
+    ResetPlayerFile();
+    std::string report = AsUnprivileged([&] {
+      int code = tm.Run([] { LoadPlayers(playerTable); });
+      playerTable[4] = playerTable[1];
+      int16_t saved = 0;
+      code += tm.Run([&] { saved = SavePlayers(playerTable); });
+      return std::to_string(code) + " " + std::to_string(saved);
+    });
+    EXPECT_EQ(report, "-2 -1");
+    std::string expected = SampleFile();
+    expected.replace(3 * 128, 98, Record(expected, 1).substr(0, 98));
+    EXPECT_EQ(ReadBytes(target), expected);
+    EXPECT_TRUE(std::filesystem::is_symlink(dataPath));
+  }
 }

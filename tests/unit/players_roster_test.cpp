@@ -158,14 +158,16 @@ TEST_F(Roster, FullRosterIsRefusedAtOnce) {
 
 TEST_F(Roster, FileRemovedWhileRunningIsAskedForAgain) {
   SeedPlayers(2);
+  const std::string before = FileBytes();
   std::filesystem::remove(dataPath);
   TypeKeys(tm.host.now + 1.0, {"z", "\r", "y", "\r"});
   EXPECT_EQ(tm.Run([] { RegisterPlayer(playerTable); }), -1);
   EXPECT_TRUE(tm.face.ScreenContains("プレーヤーデータファイルがありません。"));
   EXPECT_TRUE(tm.face.ScreenContains("プレーヤーデータファイルを作成しました。"));
-  // The ten player records from memory; the rankings empty until the next game.
+  // Every record from memory, the rankings too: the new file would lose them otherwise.
   std::string file = FileBytes();
   std::string expected = EmptyFileBytes();
+  for (int n = 11; n <= 40; ++n) expected.replace((n - 1) * 128, 46, Record(before, n).substr(0, 46));
   expected.replace(0, 98, PlayerBytes{NameField(PlayerName(1)), 1, 1000}.Slot().substr(0, 98));
   expected.replace(128, 98, PlayerBytes{NameField(PlayerName(2)), 2, 2000}.Slot().substr(0, 98));
   expected.replace(256, 98, PlayerBytes{NameField("ｚ"_sj)}.Slot().substr(0, 98));

@@ -163,6 +163,11 @@ TEST(LocateQuizFile, CommandLineArgumentsAsOptionsOrPaths) {
       {{"/?"}, kUsage},
       {{"-?"}, kUsage},
       {{"/S0,/X"}, kUsage},
+      {{"/S0."}, kUsage},  // mistyped options: the usage text, not a missing quiz
+      {{"/S0=1"}, kUsage},
+      {{"/S'0"}, "here", 0},  // the tokenizer's literal-next, quote and end characters
+      {{"/S\"0\""}, "here", 0},
+      {{"/S0|/X"}, "here", 0},
       {{"/S0,/DD"}, "here", 0, 0},  // one argument, two options
       {{"/S0;"}, "here", 0},
       {{"/s0 "}, "here", 0},

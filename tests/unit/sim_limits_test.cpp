@@ -99,6 +99,32 @@ TEST(SimLimits, MaxTimeIsAHardBound) {
   }
 }
 
+// A script that spends no virtual time, keys the program reads without waiting, is bounded
+// by --max-time all the same: in real seconds.
+TEST(SimLimits, MaxTimeBoundsARunThatSpendsNoVirtualTime) {
+  std::vector<headless::Step> steps;
+  std::string error;
+  ASSERT_TRUE(headless::ParseScript("REPEAT 2000000000 \"N\" END", steps, error)) << error;
+  headless::HeadlessHost host(platform::WallClock{}, false);
+  host.maxTime = 0.5;
+  platform::Machine machine(host);
+  platform::SetMachine(&machine);
+  headless::ScriptRunner runner(std::move(steps));
+  host.SetRunner(&runner);
+  int status = -1;
+  long keys = 0;
+  try {
+    for (;;)
+      if (!ReadKey().empty()) ++keys;
+  } catch (const headless::Stop& s) {
+    status = s.status;
+  }
+  platform::SetMachine(nullptr);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(host.Now(), 0);  // virtual time never moved
+  EXPECT_GT(keys, 0);
+}
+
 TEST(SimLimits, ALoopThatCannotMoveOnEndsWithStatus5) {
   headless::HeadlessHost host(platform::WallClock{}, false);
   host.stallLimit = 1000;

@@ -119,3 +119,46 @@ TEST(SimScript, KeysWaitsAndRules) {
   EXPECT_EQ(run.status, 4);
   EXPECT_NEAR(run.end, 2.0, 0.03);
 }
+
+// An UNTIL beneath a rule's steps looks at the screen as it is once they are done: text that
+// came while the rule's WAIT ran counts, though the screen no longer changes after it.
+TEST(SimScript, UntilBeneathARuleSeesTextThatCameMeanwhile) {
+  for (const char* rule : {"", "WHEN \"START\" WAIT 0.3 END ", "WHEN \"START\" \"r\" WAIT 0.3 END "}) {
+    SCOPED_TRACE(rule);
+    headless::HeadlessHost host(platform::WallClock{}, false);
+    host.idleLimit = 1;
+    platform::Machine machine(host);
+    platform::SetMachine(&machine);
+    headless::ScriptRunner runner(Parse(std::string(rule) + "UNTIL \"READY\" 5 \"x\""));
+    runner.screenOut = nullptr;
+    host.SetRunner(&runner);
+    std::vector<std::pair<double, std::string>> keys;
+    int status = -1;
+    try {
+      bool start = false, ready = false;
+      while (true) {
+        std::string key = ReadKey();
+        if (!key.empty()) keys.emplace_back(host.Now(), key);
+        if (!start && host.Now() >= 0.9) start = (PutText("START "), true);
+        if (!ready && host.Now() >= 1.0) ready = (PutText("READY"), true);
+        WaitSeconds(0.02f);
+      }
+    } catch (const headless::Stop& s) {
+      status = s.status;
+    }
+    platform::SetMachine(nullptr);
+    EXPECT_EQ(status, 3);  // the idle limit, after the script was used up
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.back().second, "x");
+    EXPECT_LT(keys.back().first, 1.5);  // as soon as the rule's steps are done, not at the limit
+  }
+}
+
+// A script may hold at most ScriptRunner::kMaxRules rules at once: one more stops the run
+// with status 2 at once, where rules added without bound would take all the memory there is.
+TEST(SimScript, RulesPastTheLimitStopTheRun) {
+  EXPECT_EQ(RunScript("REPEAT 1000 WHEN \"zz\" END END WAIT 1").status, 3);
+  ScriptRun run = RunScript("REPEAT 2000000000 WHEN \"zz\" END END");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.end, 0);
+}

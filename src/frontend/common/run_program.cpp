@@ -1,6 +1,8 @@
 // Running the program inside a real front end.
 #include "frontend/common/run_program.h"
 
+#include <signal.h>
+
 #include <exception>
 
 #include "frame/main_program.h"
@@ -8,7 +10,14 @@
 
 namespace common {
 
+void IgnoreFileSizeSignal() {
+#ifdef SIGXFSZ
+  signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 int RunProgram(const std::vector<std::string>& arguments, std::string& fault) {
+  IgnoreFileSizeSignal();
   try {
     KorvaMain(CommandTailFromArguments(arguments));
   } catch (const platform::ProgramExit& e) {

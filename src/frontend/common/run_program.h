@@ -8,6 +8,10 @@
 
 namespace common {
 
+// A write past the file size limit (ulimit -f) fails with EFBIG, as a full disk does, instead
+// of ending the process by SIGXFSZ in the middle of a save.  RunProgram does it first.
+void IgnoreFileSizeSignal();
+
 // Runs the program on the machine already installed with platform::SetMachine, with the
 // arguments the shell split.  Returns its exit status; when the program failed with an
 // exception of its own, returns 1 with the reason in `fault`.

@@ -68,7 +68,8 @@ bool ScriptRunner::RunStep(platform::FrontEndFace& machine, double now, Frame& f
       NextStep(frame);
       return true;
     case K::kUntil: {
-      bool look = screenChanged_ || !frame.started;
+      bool look = !frame.started || machine.Generation() != frame.lookedAt;
+      frame.lookedAt = machine.Generation();
       if (!frame.started) {
         frame.started = true;
         frame.deadline = now + step.seconds;
@@ -114,6 +115,10 @@ bool ScriptRunner::RunStep(platform::FrontEndFace& machine, double now, Frame& f
       NextStep(frame);
       return true;
     case K::kWhen:
+      if (rules_.size() >= kMaxRules) {
+        throw Stop{2, std::to_string(step.line) + ":" + std::to_string(step.column) + ": more than " +
+                          std::to_string(kMaxRules) + " WHEN rules at once"};
+      }
       rules_.push_back(Rule{step.text, platform::Utf8ToCp932(step.text), &step.body, false, true});
       NextStep(frame);
       return true;
@@ -133,7 +138,8 @@ bool ScriptRunner::RunStep(platform::FrontEndFace& machine, double now, Frame& f
     case K::kWrong: {
       bool right = step.kind == K::kRight;
       if (frame.phase == 0) {  // until the question waits for its answer
-        bool look = screenChanged_ || !frame.started;
+        bool look = !frame.started || machine.Generation() != frame.lookedAt;
+        frame.lookedAt = machine.Generation();
         frame.started = true;
         if (!look || AnswerKeys(machine, right).empty()) return false;
         frame.phase = 1;
@@ -234,6 +240,8 @@ void HeadlessHost::NoteFinished(double now) {
 void HeadlessHost::CheckLimits() {
   double now = Now();
   if (now >= maxTime) throw Stop{3, "the time limit was reached"};
+  if (!realTime_ && SteadySeconds() - realOrigin_ >= maxTime)
+    throw Stop{3, "the time limit was reached in real time"};
   NoteFinished(now);
   if (idleDeadline_ >= 0 && now >= idleDeadline_) throw Stop{3, "the idle limit was reached"};
   CheckProgress();

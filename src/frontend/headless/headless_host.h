@@ -13,8 +13,9 @@
 
 namespace headless {
 
-// Thrown from the host to stop the program: a limit was reached (3), an UNTIL failed (4),
-// or neither the program nor the script could move on any more (5).
+// Thrown from the host to stop the program: the script asked for more than it may (2), a
+// limit was reached (3), an UNTIL failed (4), or neither the program nor the script could
+// move on any more (5).
 struct Stop {
   int status;
   std::string message;
@@ -23,6 +24,9 @@ struct Stop {
 // Plays a parsed script against the machine at the host's service points.
 class ScriptRunner {
  public:
+  // WHEN rules standing at once; one more stops the run with status 2.
+  static constexpr size_t kMaxRules = 1000;
+
   explicit ScriptRunner(std::vector<Step> steps);
 
   // Runs every step that can run at `now`.  May throw Stop.
@@ -49,6 +53,9 @@ class ScriptRunner {
     double deadline = 0;
     int phase = 0;
     std::string needle;  // the UNTIL text in CP932
+    // The screen's generation when this step last looked at it: a step beneath a rule's
+    // steps looks again at what changed while they ran.
+    uint64_t lookedAt = 0;
     std::vector<std::string> pendingKeys;
   };
   struct Rule {
@@ -87,6 +94,8 @@ class HeadlessHost : public platform::Host {
 
   void SetRunner(ScriptRunner* runner) { runner_ = runner; }
   double idleLimit = 60;
+  // The bound of the run, on its own clock and also in real seconds: a script that spends
+  // no virtual time (keys the program reads without waiting) still ends.
   double maxTime = 36000;
   // Host calls in a row in which neither time moved nor the script acted, after which the
   // run is stopped with status 5: nothing could ever change any more.

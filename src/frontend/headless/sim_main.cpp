@@ -1,4 +1,5 @@
 // korva-sim: the program on a headless machine, driven by a script, in virtual time.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -141,6 +142,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korva-sim: cannot enter %s: %s\n", cwd.c_str(), std::strerror(errno));
     return 2;
   }
+
+  // A write past the file size limit fails as a full disk does: the save says so, the run
+  // goes on, rather than ending by SIGXFSZ in the middle of it.
+  signal(SIGXFSZ, SIG_IGN);
 
   // A quiz source is built before the machine shows anything (in the working directory the
   // program runs in).

@@ -1,0 +1,32 @@
+# Run by the install before it writes a file: which of the directories it writes into, and of
+# their parents, are not there yet.  They are listed (without $DESTDIR, as the manifest lists
+# the files) in KORVA_CREATED_LIST, beside the manifest, so that the uninstall removes exactly
+# these once they are empty and never one that was there before.  A second install into the
+# same place keeps the directories the first one made.
+set(destdir "$ENV{DESTDIR}")
+set(created)
+if(EXISTS "${KORVA_CREATED_LIST}")
+  file(STRINGS "${KORVA_CREATED_LIST}" earlier)
+  list(POP_FRONT earlier header)
+  if(header STREQUAL "# DESTDIR=${destdir}")
+    foreach(directory ${earlier})
+      if(IS_DIRECTORY "${destdir}${directory}")
+        list(APPEND created "${directory}")
+      endif()
+    endforeach()
+  endif()
+endif()
+foreach(directory ${KORVA_INSTALL_DIRECTORIES})
+  if(NOT IS_ABSOLUTE "${directory}")
+    set(directory "${CMAKE_INSTALL_PREFIX}/${directory}")
+  endif()
+  while(NOT directory STREQUAL "/" AND NOT directory STREQUAL "")
+    if(NOT EXISTS "${destdir}${directory}")
+      list(APPEND created "${directory}")
+    endif()
+    get_filename_component(directory "${directory}" DIRECTORY)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES created)
+list(JOIN created "\n" lines)
+file(WRITE "${KORVA_CREATED_LIST}" "# DESTDIR=${destdir}\n${lines}\n")
