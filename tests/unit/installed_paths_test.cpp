@@ -271,7 +271,9 @@ TEST(InstalledGame, AUserDataDirectoryOthersCouldTouchIsRefused) {
     } else {
       fs::create_directory(own);
       chmod(own.c_str(), name == "writable by others" ? 0703 : name == "writable by the group" ? 0730 : 0700);
-      if (root && !c.needsRoot) ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+      if (root && !c.needsRoot) {
+        ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+      }
     }
     Surroundings env({{"XDG_DATA_HOME", data.c_str()}}, (dir.path() / "share/korva").string());
     std::string report = players_test::AsUnprivileged([&] {
