@@ -162,6 +162,7 @@ std::string TemporaryPattern(const std::string& target) {
   return DirectoryOf(target) + "/." + BaseNameOf(target) + ".tmpXXXXXX";
 }
 
+#ifndef __EMSCRIPTEN__
 // Removes the temporary files of `target` that a killed run of this user left behind.  Only
 // this user's, and only regular files: in a shared directory the others' are none of ours.
 void RemoveLeftTemporaries(const std::string& target) {
@@ -178,6 +179,7 @@ void RemoveLeftTemporaries(const std::string& target) {
   }
   ::closedir(dir);
 }
+#endif
 
 // Permission bits of a new file: what open() with 0666 would give under the umask.
 mode_t NewFileMode() {
