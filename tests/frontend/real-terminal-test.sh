@@ -37,7 +37,7 @@ if [ "${1:-}" != --inside ]; then
   script='UNTIL "終了する" 30'
   for i in $(seq -w 1 40); do script="$script WAIT 0.02 SHOT $work/ref/menu-$i.png"; done
   script="$script ENTER UNTIL \"あなたの名前を選んで下さい\" ENTER UNTIL \"ボーダーライン\""
-  for i in $(seq -w 1 30); do script="$script SHOT $work/ref/game-$i.png WAIT 0.1"; done
+  for i in $(seq -w 1 40); do script="$script SHOT $work/ref/game-$i.png WAIT 0.1"; done
   "$sim" --cwd "$work/sim" --max-time 60 -e "$script" > "$work/sim.log" 2>&1 || [ $? = 3 ] ||
     { cat "$work/sim.log"; exit 1; }
   export LIBGL_ALWAYS_SOFTWARE=1  # kitty draws with OpenGL: Mesa's software renderer here
@@ -93,7 +93,7 @@ wait_picture() {
   for ((i = 0; i < limit * 2; i++)); do
     xwd -silent -id "$window" -out "$work/capture.xwd" 2> /dev/null || true
     if "$compare" --area "$area" "$work/capture.xwd" "$@" > "$work/compare.log" 2>&1; then
-      echo "ok: $name shows $what ($(sed "s|$work/ref/||" "$work/compare.log"))"
+      echo "ok: $name shows $what ($(sed "s|$work/ref/||; s|$work/||" "$work/compare.log"))"
       return 0
     fi
     sleep 0.3
@@ -103,6 +103,26 @@ wait_picture() {
     > /dev/null 2>&1 || true
   cat "$work/stderr" 2> /dev/null || true
   fail "$name does not show $what (its picture: ${TMPDIR:-/tmp}/korva-real-terminal-capture.png)"
+}
+# Captures the window a dozen times over 3 s, then looks for one of the references among
+# the captures: for a screen that changes by itself, whose every moment has a reference.
+burst_picture() {
+  local what=$1 i
+  shift
+  for ((i = 10; i < 22; i++)); do
+    xwd -silent -id "$window" -out "$work/capture-$i.xwd" 2> /dev/null || true
+    sleep 0.25
+  done
+  for ((i = 10; i < 22; i++)); do
+    if "$compare" --area "$area" "$work/capture-$i.xwd" "$@" > "$work/compare.log" 2>&1; then
+      echo "ok: $name shows $what ($(sed "s|$work/ref/||; s|$work/||" "$work/compare.log"))"
+      return 0
+    fi
+  done
+  cat "$work/compare.log"
+  "$compare" --save "${TMPDIR:-/tmp}/korva-real-terminal-capture.png" --area "$area" "$work/capture-21.xwd" "$@" \
+    > /dev/null 2>&1 || true
+  fail "$name does not show $what (its last picture: ${TMPDIR:-/tmp}/korva-real-terminal-capture.png)"
 }
 keys() {
   xdotool windowfocus --sync "$window" 2> /dev/null || true
@@ -146,7 +166,8 @@ for entry in "${terminals[@]}"; do
   keys Return
   sleep 1
   keys Return
-  wait_picture "the game screen of 20 rows" 6 "$work"/ref/game-*.png
+  sleep 0.3
+  burst_picture "the game screen of 20 rows" "$work"/ref/game-*.png
   case $name in
     kitty | mlterm) close_hangs_up "during a game" ;;
     *)
