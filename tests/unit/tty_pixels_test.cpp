@@ -187,8 +187,9 @@ TEST(PictureScaler, LooksLikeThePictureAveragedOverEachPixel) {
     size_t near = 0;
     for (size_t i = 0; i < out.size(); ++i) near += Within(out[i], want[i], 48);
     EXPECT_GE(static_cast<double>(near) / out.size(), 0.995);
-    if (size % 640 == 0)
+    if (size % 640 == 0) {
       for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i] & 0xFFFFFF, want[i]) << "a whole multiple keeps each pixel";
+    }
   }
 }
 
@@ -343,12 +344,6 @@ std::vector<Placed> SixelImages(const std::string& out) {
   return images;
 }
 
-// Within one percent step of the palette's resolution.
-bool Near(uint32_t a, uint32_t b) {
-  for (int s : {0, 8, 16})
-    if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > 3) return false;
-  return true;
-}
 
 // The terminal's screen in pixels, `cw` x `ch` a cell: each image drawn where it was placed.
 struct Canvas {
