@@ -209,23 +209,33 @@ int CompareArea(const std::string& save, const std::string& path, const std::str
   if (std::sscanf(area.c_str(), "%d,%d,%d,%d", &ax, &ay, &aw, &ah) != 4 || aw <= 0 || ah <= 0) Fail("bad --area " + area);
   Picture shot;
   if (!ReadXwd(path, shot)) Fail("cannot read " + path);
-  double best = -1;
-  int bestX = ax, bestY = ay;
-  std::string nearest;
+  // The place: where the first reference matches best, on a sparse grid of its pixels (the
+  // references differ in details only); then the reference that matches best around it.
+  std::vector<Picture> wanted;
   for (int i = 0; i < count; ++i) {
     Picture reference;
     if (!ReadPng(refs[i], reference)) Fail(std::string("cannot read ") + refs[i]);
     if (reference.width != kWidth || reference.height != kHeight) Fail(std::string(refs[i]) + " is not 640 x 400");
-    const Picture want = AreaAverage(reference, aw, ah);
-    for (int dy = -kSlack; dy <= kSlack; ++dy)
-      for (int dx = -kSlack; dx <= kSlack; ++dx) {
-        const double share = Share(shot, want, ax + dx, ay + dy, 5);
-        if (share > best) best = share, bestX = ax + dx, bestY = ay + dy, nearest = refs[i];
-      }
+    wanted.push_back(AreaAverage(reference, aw, ah));
   }
-  Picture reference;
-  ReadPng(nearest, reference);
-  const double share = Share(shot, AreaAverage(reference, aw, ah), bestX, bestY, 1);
+  double best = -1;
+  int bestX = ax, bestY = ay;
+  for (int dy = -kSlack; dy <= kSlack; ++dy)
+    for (int dx = -kSlack; dx <= kSlack; ++dx) {
+      const double share = Share(shot, wanted[0], ax + dx, ay + dy, 9);
+      if (share > best) best = share, bestX = ax + dx, bestY = ay + dy;
+    }
+  best = -1;
+  int placeX = bestX, placeY = bestY;
+  std::string nearest;
+  size_t chosen = 0;
+  for (size_t i = 0; i < wanted.size(); ++i)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const double share = Share(shot, wanted[i], placeX + dx, placeY + dy, 3);
+        if (share > best) best = share, bestX = placeX + dx, bestY = placeY + dy, nearest = refs[i], chosen = i;
+      }
+  const double share = Share(shot, wanted[chosen], bestX, bestY, 1);
   if (!save.empty()) {
     Picture region;
     region.width = aw, region.height = ah;
