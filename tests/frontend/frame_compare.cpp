@@ -13,7 +13,7 @@
 // differ from the reference by at most 40 in each channel there (a sharp-bilinear filter
 // mixes at most a tenth of a neighbour in; plain bilinear filtering blurs edges further).
 // --area X,Y,W,H: the dump shows the picture scaled to W x H with its top left corner at
-// (X, Y), give or take a few pixels (a terminal's border): it matches when at least 99 %
+// (X, Y), give or take 24 pixels (a terminal's border): it matches when at least 99 %
 // of its pixels are within 48 in each channel of the reference averaged over each pixel's
 // area (so a scaling that drops rows or columns of the picture fails), found at the best
 // offset.  The share is printed.
