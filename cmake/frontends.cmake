@@ -73,6 +73,12 @@ add_test(NAME frontend.window_fit
 add_test(NAME frontend.file_size_limit
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/frontend/file-size-limit-test.sh $<TARGET_FILE:korva-sim>
           $<TARGET_FILE:korva-tty> $<TARGET_FILE:kvq> ${CMAKE_CURRENT_SOURCE_DIR}/tests/frontend/menu.tsv)
+# The terminal in real terminals (xterm, mlterm, kitty) under Xvfb, their pictures compared.
+add_test(NAME frontend.real_terminals
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/frontend/real-terminal-test.sh $<TARGET_FILE:korva-tty>
+          $<TARGET_FILE:korva-sim> $<TARGET_FILE:kvq> ${CMAKE_CURRENT_BINARY_DIR}/xpoke
+          $<TARGET_FILE:frame_compare> ${CMAKE_CURRENT_SOURCE_DIR}/data/quiz.tsv)
 set_tests_properties(frontend.window frontend.window_fit frontend.terminal frontend.file_size_limit
-  PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
-set_tests_properties(frontend.window frontend.window_fit PROPERTIES RESOURCE_LOCK xvfb)  # see frontend.window_input
+  frontend.real_terminals PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+set_tests_properties(frontend.real_terminals PROPERTIES TIMEOUT 400)
+set_tests_properties(frontend.window frontend.window_fit frontend.real_terminals PROPERTIES RESOURCE_LOCK xvfb)  # see frontend.window_input

@@ -15,6 +15,7 @@ web_packages=(emscripten node-acorn)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-apps tmux strace
+  xterm mlterm kitty xdotool  # the terminal test in real terminals
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file
   # The web page (make web) and its browser test: Emscripten, the node modules' tools,

@@ -12,6 +12,11 @@
 // sharp filter: each picture pixel is read at the output pixel nearest its centre, and may
 // differ from the reference by at most 40 in each channel there (a sharp-bilinear filter
 // mixes at most a tenth of a neighbour in; plain bilinear filtering blurs edges further).
+// --area X,Y,W,H: the dump shows the picture scaled to W x H with its top left corner at
+// (X, Y), give or take 24 pixels (a terminal's border): it matches when at least 99 %
+// of its pixels are within 48 in each channel of the reference averaged over each pixel's
+// area (so a scaling that drops rows or columns of the picture fails), found at the best
+// offset.  The share is printed.
 #include <png.h>
 
 #include <algorithm>
@@ -158,6 +163,96 @@ bool WritePng(const std::string& path, const Picture& picture) {
   return png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
 }
 
+// The reference averaged over the area of each of width x height output pixels.
+Picture AreaAverage(const Picture& in, int width, int height) {
+  Picture out;
+  out.width = width;
+  out.height = height;
+  out.rgb.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double sx0 = x * double(kWidth) / width, sx1 = (x + 1) * double(kWidth) / width;
+      const double sy0 = y * double(kHeight) / height, sy1 = (y + 1) * double(kHeight) / height;
+      double sum[3] = {0, 0, 0}, total = 0;
+      for (int sy = static_cast<int>(sy0); sy < sy1 && sy < kHeight; ++sy)
+        for (int sx = static_cast<int>(sx0); sx < sx1 && sx < kWidth; ++sx) {
+          const double w = (std::min<double>(sx + 1, sx1) - std::max<double>(sx, sx0)) *
+                           (std::min<double>(sy + 1, sy1) - std::max<double>(sy, sy0));
+          const uint32_t c = in.rgb[static_cast<size_t>(sy) * kWidth + sx];
+          sum[0] += w * ((c >> 16) & 0xFF), sum[1] += w * ((c >> 8) & 0xFF), sum[2] += w * (c & 0xFF);
+          total += w;
+        }
+      out.rgb[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(sum[0] / total + 0.5) << 16 |
+                                                    static_cast<uint32_t>(sum[1] / total + 0.5) << 8 |
+                                                    static_cast<uint32_t>(sum[2] / total + 0.5);
+    }
+  return out;
+}
+
+// The share of the area's pixels near the scaled reference, at (x0, y0), every `step`th pixel.
+double Share(const Picture& shot, const Picture& want, int x0, int y0, int step) {
+  size_t near = 0, all = 0;
+  for (int y = 0; y < want.height; y += step)
+    for (int x = 0; x < want.width; x += step) {
+      ++all;
+      const int sx = x0 + x, sy = y0 + y;
+      if (sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height) continue;
+      near += Near(shot.rgb[static_cast<size_t>(sy) * shot.width + sx], want.rgb[static_cast<size_t>(y) * want.width + x], 48);
+    }
+  return all ? static_cast<double>(near) / all : 0;
+}
+
+constexpr int kSlack = 24;  // pixels of a border, either way
+
+int CompareArea(const std::string& save, const std::string& path, const std::string& area, int count, char** refs) {
+  int ax = 0, ay = 0, aw = 0, ah = 0;
+  if (std::sscanf(area.c_str(), "%d,%d,%d,%d", &ax, &ay, &aw, &ah) != 4 || aw <= 0 || ah <= 0) Fail("bad --area " + area);
+  Picture shot;
+  if (!ReadXwd(path, shot)) Fail("cannot read " + path);
+  // The place: where the first reference matches best, on a sparse grid of its pixels (the
+  // references differ in details only); then the reference that matches best around it.
+  std::vector<Picture> wanted;
+  for (int i = 0; i < count; ++i) {
+    Picture reference;
+    if (!ReadPng(refs[i], reference)) Fail(std::string("cannot read ") + refs[i]);
+    if (reference.width != kWidth || reference.height != kHeight) Fail(std::string(refs[i]) + " is not 640 x 400");
+    wanted.push_back(AreaAverage(reference, aw, ah));
+  }
+  double best = -1;
+  int bestX = ax, bestY = ay;
+  for (int dy = -kSlack; dy <= kSlack; ++dy)
+    for (int dx = -kSlack; dx <= kSlack; ++dx) {
+      const double share = Share(shot, wanted[0], ax + dx, ay + dy, 9);
+      if (share > best) best = share, bestX = ax + dx, bestY = ay + dy;
+    }
+  best = -1;
+  int placeX = bestX, placeY = bestY;
+  std::string nearest;
+  size_t chosen = 0;
+  for (size_t i = 0; i < wanted.size(); ++i)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const double share = Share(shot, wanted[i], placeX + dx, placeY + dy, 3);
+        if (share > best) best = share, bestX = placeX + dx, bestY = placeY + dy, nearest = refs[i], chosen = i;
+      }
+  const double share = Share(shot, wanted[chosen], bestX, bestY, 1);
+  if (!save.empty()) {
+    Picture region;
+    region.width = aw, region.height = ah;
+    region.rgb.resize(static_cast<size_t>(aw) * ah);
+    for (int y = 0; y < ah; ++y)
+      for (int x = 0; x < aw; ++x) {
+        const int sx = bestX + x, sy = bestY + y;
+        region.rgb[static_cast<size_t>(y) * aw + x] =
+            sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height ? shot.rgb[static_cast<size_t>(sy) * shot.width + sx] : 0;
+      }
+    if (!WritePng(save, region)) Fail("cannot write " + save);
+  }
+  std::printf("%s: %d x %d at %d,%d: %.2f %% of the pixels as in %s\n", path.c_str(), aw, ah, bestX, bestY, share * 100,
+              nearest.c_str());
+  return share >= 0.99 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +262,7 @@ int main(int argc, char** argv) {
     argc -= 2;
     argv += 2;
   }
+  if (argc > 4 && std::string(argv[1]) == "--area") return CompareArea(save, argv[3], argv[2], argc - 4, argv + 4);
   bool fit = false;
   if (argc > 1 && std::string(argv[1]) == "--fit") {
     fit = true;

@@ -7,6 +7,7 @@
 # radar chart's rate octagon and overall circle where the headless frame has them (with /DD
 # too, its dithers averaged), and a game shows its screen in 24 rows.  Ctrl+C, SIGTERM, SIGHUP and a crash (SIGSEGV) restore the
 # terminal too and end with 128 + the signal's number; no way out prints the text screen.
+# The terminal going away (tmux kill-session) ends it as a hang-up, status 129.
 #
 #   tests/frontend/terminal-test.sh KORVA_TTY KVQ KORVA_SIM PANE_COMPARE QUIZ.tsv
 set -euo pipefail
@@ -216,4 +217,27 @@ for way in "Ctrl+C:130:" "SIGTERM:143:/M" "SIGHUP:129:" "SIGSEGV:139:"; do
   esac
   check_restored "$name" "$want"
   if pane | grep -qF "終了する"; then fail "$name: the text screen was printed on leaving"; fi
+done
+
+# ---- A hang-up: the terminal goes away (tmux kill-session), in the menu and in a game -------
+# The shell around the program outlives the hang-up to record its status.
+for where in menu game; do
+  rm -f "$work/status"
+  runs=$((runs + 1))
+  session="korva$runs"
+  t new-session -d -s "$session" -x 80 -y 25 \
+    "cd '$work' && ulimit -c 0 && trap 'true' HUP && '$korva_tty'; echo \$? > status"
+  t set-option -t "$session" window-size manual
+  wait_for "終了する"
+  if [ "$where" = game ]; then
+    sleep 0.3
+    t send-keys -t "$session" Enter
+    wait_for "あなたの名前を選んで下さい"
+    t send-keys -t "$session" Enter
+    wait_for "ボーダーライン"
+  fi
+  t kill-session -t "$session"
+  wait_status
+  [ "$(cat "$work/status")" = 129 ] || fail "tmux kill-session in the $where: exit status $(cat "$work/status"), expected 129"
+  echo "ok: tmux kill-session in the $where ends the program as a hang-up (status 129)"
 done

@@ -2,6 +2,7 @@
 #include "frontend/tty/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -26,6 +27,7 @@ constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 struct termios savedModes;
 volatile sig_atomic_t takenOver = 0;  // raw mode and the alternate screen are on
 volatile sig_atomic_t mouseOn = 0;
+volatile sig_atomic_t lost = 0;  // the terminal went away under us
 int signalPipe[2] = {-1, -1};
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -41,6 +43,7 @@ void WriteAll(const char* p, size_t n) {
         nanosleep(&pause, nullptr);
         continue;
       }
+      if (errno == EIO) lost = 1;
       return;
     }
     p += w;
@@ -144,6 +147,7 @@ bool Terminal::Open(std::string& error) {
   Install(SIGCONT, OnContinue, SA_RESTART);
   Install(SIGWINCH, OnResize, SA_RESTART);
   mouseOn = 0;
+  lost = 0;
   TakeOver();
   open_ = true;
   return true;
@@ -199,10 +203,18 @@ std::string Terminal::ReadAvailable() {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EIO) lost = 1;
+    if (n == 0 && out.empty()) {
+      // Nothing to read, or the end of input of a terminal that hung up: poll tells which.
+      struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+      if (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) lost = 1;
+    }
     break;
   }
   return out;
 }
+
+bool Terminal::hungUp() const { return open_ && lost; }
 
 void Terminal::SetMouseReporting(bool on) {
   if (on == mouse_) return;

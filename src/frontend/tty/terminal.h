@@ -38,6 +38,8 @@ class Terminal {
   void Write(std::string_view bytes);
   // Reads what input is there without waiting; empty when none.
   std::string ReadAvailable();
+  // Whether the terminal went away: its end of input, or an error reading or writing it.
+  bool hungUp() const;
 
   // Mouse reporting (any motion and the buttons, SGR coordinates).
   void SetMouseReporting(bool on);

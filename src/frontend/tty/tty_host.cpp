@@ -2,6 +2,7 @@
 #include "frontend/tty/tty_host.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <limits>
 
+#include "frontend/common/ending_signal.h"
 #include "frontend/common/run_program.h"
 #include "frontend/common/wall_clock.h"
 
@@ -30,21 +32,22 @@ double SteadySeconds() {
 
 }  // namespace
 
-TtyHost::TtyHost(Terminal& terminal, bool trueColour, GraphicsMode mode, int cellWidth, int cellHeight)
+TtyHost::TtyHost(Terminal& terminal, bool trueColour, GraphicsMode mode, int cellWidth, int cellHeight, int maxWidth,
+                 int maxHeight)
     : terminal_(terminal),
       picture_(trueColour, mode == GraphicsMode::kBraille ? SymbolSet::kBraille : SymbolSet::kBlocks),
       origin_(SteadySeconds()),
       pictureChange_(kInfinity),
       mode_(mode),
-      cellWidth_(std::max(cellWidth, 1)),
-      cellHeight_(std::max(cellHeight, 1)) {
+      cellWidth_(cellWidth > 0 && cellHeight > 0 ? cellWidth : 8),
+      cellHeight_(cellWidth > 0 && cellHeight > 0 ? cellHeight : 16),
+      cellsKnown_(cellWidth > 0 && cellHeight > 0),
+      maxWidth_(std::max(maxWidth, 0)),
+      maxHeight_(std::max(maxHeight, 0)) {
   UpdateSize();
 }
 
-int TtyHost::RowsShown() const {
-  // A sixel image on the last row would scroll the screen when the cursor moves past it.
-  return std::min(mode_ == GraphicsMode::kSixel ? rows_ - 1 : rows_, kRows);
-}
+int TtyHost::RowsShown() const { return std::min(rows_, kRows); }
 
 double TtyHost::Now() { return SteadySeconds() - origin_; }
 
@@ -73,8 +76,10 @@ void TtyHost::SleepUntil(double deadline) {
 }
 
 void TtyHost::CheckHangup() {
-  // The terminal went away without a SIGHUP reaching us (it was ignored): end quietly.
-  if (hangup_) throw platform::ProgramExit{0};
+  // The terminal went away (its end of input, or an error reading or writing it): a
+  // hang-up, whether or not its SIGHUP reached us first.
+  if (terminal_.hungUp()) hangup_ = true;
+  if (hangup_) throw platform::ProgramExit{128 + SIGHUP};
 }
 
 void TtyHost::UpdateSize() {
@@ -83,9 +88,32 @@ void TtyHost::UpdateSize() {
     columns_ = columns;
     rows_ = rows;
   }
-  const int spare = mode_ == GraphicsMode::kSixel ? 1 : 0;  // see RowsShown
-  tooSmall_ = columns_ < kColumns || rows_ < kMinRows + spare;
-  originRow_ = tooSmall_ || rows_ - spare < kRows ? 0 : (rows_ - spare - kRows) / 2;
+  int cellWidth = 0, cellHeight = 0;  // a new font changes the cells
+  if (terminal_.CellPixels(cellWidth, cellHeight)) {
+    cellWidth_ = cellWidth;
+    cellHeight_ = cellHeight;
+    cellsKnown_ = true;
+  }
+  Layout();
+}
+
+void TtyHost::Resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  Layout();
+}
+
+void TtyHost::Layout() {
+  layout_ = PictureLayout{};
+  if (mode_ == GraphicsMode::kKitty || mode_ == GraphicsMode::kSixel) {
+    // A sixel image on the last row would scroll the screen when the cursor moves past it:
+    // sixel keeps that row free.
+    const bool sixel = mode_ == GraphicsMode::kSixel;
+    layout_ = FitPicture(columns_, sixel ? rows_ - 1 : rows_, cellWidth_, cellHeight_, sixel ? maxWidth_ : 0,
+                         sixel ? maxHeight_ : 0);
+  }
+  tooSmall_ = !ShowsPictures() && (columns_ < kColumns || rows_ < kMinRows);
+  originRow_ = tooSmall_ || rows_ < kRows ? 0 : (rows_ - kRows) / 2;
   originColumn_ = tooSmall_ ? 0 : (columns_ - kColumns) / 2;
   needFull_ = true;
 }
@@ -96,14 +124,19 @@ void TtyHost::TakeSignals() {
     terminal_.Resume();
     needFull_ = true;
   }
-  if (s.resized || s.continued) UpdateSize();
+  if (s.resized || s.continued) {
+    UpdateSize();
+    // Sixel's largest image can follow the window's size: asked again, its answer comes
+    // with the input.
+    if (mode_ == GraphicsMode::kSixel && maxWidth_ > 0) terminal_.Write(GraphicsSizeQuery());
+  }
 }
 
 void TtyHost::WaitForSize() {
   while (tooSmall_) {
     // In Japanese and in English, a line each; the terminal cuts what is wider than it (its
     // automatic wrap is off).
-    const int need = kMinRows + (mode_ == GraphicsMode::kSixel ? 1 : 0);
+    const int need = kMinRows;
     char message[256];
     std::snprintf(message, sizeof message,
                   "\x1b[0m\x1b[2J\x1b[1;1H端末を 80 x %d 以上に広げて下さい（今 %d x %d）。"
@@ -174,16 +207,21 @@ void TtyHost::Present(platform::FrontEndFace& machine) {
     return;
   }
   std::string out;
-  if (mode_ == GraphicsMode::kKitty || mode_ == GraphicsMode::kSixel) {
+  if (ShowsPictures() != showedPictures_) needFull_ = true;
+  if (ShowsPictures()) {
     out = PixelUpdate(machine, now);
   } else {
     picture_.Build(machine, now);
     const int first = FirstRowShown(machine, RowsShown());
     if (first != firstRow_) needFull_ = true;
     firstRow_ = first;
-    if (needFull_) out = "\x1b[0m\x1b[2J";
+    if (needFull_) {
+      out = "\x1b[0m\x1b[2J";
+      if (showedPictures_ && mode_ == GraphicsMode::kKitty) out += KittyClear();
+    }
     out += picture_.Update(originRow_, originColumn_, needFull_, first, RowsShown());
   }
+  showedPictures_ = ShowsPictures();
   terminal_.Write(out);
   shownStamp_ = stamp;
   shownValid_ = true;
@@ -195,37 +233,62 @@ void TtyHost::Present(platform::FrontEndFace& machine) {
 }
 
 std::string TtyHost::PixelUpdate(platform::FrontEndFace& machine, double now) {
-  const int rows = machine.textRows();
-  const int bandHeight = platform::kHeight / rows;
-  if (frame_.empty()) frame_.assign(static_cast<size_t>(platform::kWidth) * platform::kHeight, 0);
-  uint32_t bands = machine.ComposeChanges(frame_.data(), now, composed_);
-  const int shown = RowsShown();
-  const int first = FirstRowShown(machine, shown);
-  if (first != firstRow_ || rows != composedRows_) needFull_ = true;
-  firstRow_ = first;
-  composedRows_ = rows;
+  constexpr int kW = platform::kWidth, kH = platform::kHeight;
+  if (frame_.empty()) frame_.assign(static_cast<size_t>(kW) * kH, 0);
+  const uint32_t bands = machine.ComposeChanges(frame_.data(), now, composed_);
+  const int bandHeight = kH / machine.textRows();
   std::string out;
-  if (needFull_) {
+  // The columns [lo, hi) of each picture row that differ from what was sent.
+  int lo[kH], hi[kH];
+  const bool full = needFull_ || sent_.empty();
+  if (full) {
     out = "\x1b[0m\x1b[2J";
     if (mode_ == GraphicsMode::kKitty) out += KittyClear();
-    bands = ~0u;
-  }
-  for (int r = first; r < first + shown && r < rows; ++r) {
-    if (!(bands & (1u << r))) continue;
-    out += "\x1b[" + std::to_string(originRow_ + r - first + 1) + ";" + std::to_string(originColumn_ + 1) + "H";
-    const uint32_t* band = &frame_[static_cast<size_t>(r) * bandHeight * platform::kWidth];
-    if (mode_ == GraphicsMode::kKitty) {
-      out += KittyBand(band, platform::kWidth, bandHeight, r + 1, kColumns, 1);
-    } else {
-      // Scaled to the cells in pixels, nearest neighbour: no colour is mixed.
-      const int w = kColumns * cellWidth_, h = cellHeight_;
-      scaled_.resize(static_cast<size_t>(w) * h);
-      for (int y = 0; y < h; ++y) {
-        const uint32_t* from = band + static_cast<size_t>(y * bandHeight / h) * platform::kWidth;
-        for (int x = 0; x < w; ++x) scaled_[static_cast<size_t>(y) * w + x] = from[x * platform::kWidth / w];
-      }
-      out += SixelImage(scaled_.data(), w, h);
+    sent_ = frame_;
+    std::fill(lo, lo + kH, 0);
+    std::fill(hi, hi + kH, kW);
+  } else {
+    std::fill(lo, lo + kH, kW);
+    std::fill(hi, hi + kH, 0);
+    for (int y = 0; y < kH; ++y) {
+      if (!(bands & (1u << (y / bandHeight)))) continue;
+      const uint32_t* now_ = &frame_[static_cast<size_t>(y) * kW];
+      uint32_t* then = &sent_[static_cast<size_t>(y) * kW];
+      int a = 0, b = kW;
+      while (a < kW && now_[a] == then[a]) ++a;
+      if (a == kW) continue;
+      while (b > a && now_[b - 1] == then[b - 1]) --b;
+      lo[y] = a;
+      hi[y] = b;
+      std::copy(now_ + a, now_ + b, then + a);
     }
+  }
+  const PictureLayout& l = layout_;
+  scaler_.Configure(l.width, l.height);
+  for (int k = 0; k < l.rows; ++k) {
+    // Terminal row k shows output rows [y0, y1): sent again when a picture row it reads changed.
+    const int y0 = k * l.cellHeight, y1 = std::min(y0 + l.cellHeight, l.height);
+    int first = 0, last = 0;
+    scaler_.SourceRows(y0, y1, first, last);
+    int a = kW, b = 0;
+    for (int y = first; y < last; ++y) a = std::min(a, lo[y]), b = std::max(b, hi[y]);
+    if (a >= b) continue;
+    int x0 = 0, x1 = l.width, column = 0;
+    if (mode_ == GraphicsMode::kSixel) {
+      // Only the cells whose pixels read the changed columns (an image drawn over the
+      // old one replaces its pixels; kitty would stack a second image instead).
+      const int from = std::max(0, a * l.width / kW - 1), to = std::min(l.width, (b * l.width + kW - 1) / kW + 1);
+      column = from / l.cellWidth;
+      x0 = column * l.cellWidth;
+      x1 = std::min(l.width, (to + l.cellWidth - 1) / l.cellWidth * l.cellWidth);
+    }
+    band_.resize(static_cast<size_t>(x1 - x0) * (y1 - y0));
+    scaler_.Scale(frame_.data(), x0, x1, y0, y1, band_.data());
+    out += "\x1b[" + std::to_string(l.row + k + 1) + ";" + std::to_string(l.column + column + 1) + "H";
+    if (mode_ == GraphicsMode::kKitty)
+      out += KittyBand(band_.data(), x1 - x0, y1 - y0, k + 1, cellsKnown_ ? 0 : l.columns, 1);
+    else
+      out += SixelImage(band_.data(), x1 - x0, y1 - y0);
   }
   out += "\x1b[?25l";
   needFull_ = false;
@@ -250,8 +313,18 @@ void TtyHost::Service(platform::FrontEndFace& machine) {
     input = prefed_ + input;
     prefed_.clear();
   }
-  // A reply to the start-up queries that came after their wait (a slow link) is no key.
-  if (input.find('\x1b') != std::string::npos) input = ParseReplies(input).rest;
+  // A reply to the start-up queries that came after their wait (a slow link) is no key;
+  // sixel's largest image, asked again after a resize, changes the picture's size.
+  if (input.find('\x1b') != std::string::npos) {
+    TerminalReplies replies = ParseReplies(input);
+    input = std::move(replies.rest);
+    if (mode_ == GraphicsMode::kSixel && replies.graphicsWidth > 0 &&
+        (replies.graphicsWidth != maxWidth_ || replies.graphicsHeight != maxHeight_)) {
+      maxWidth_ = replies.graphicsWidth;
+      maxHeight_ = replies.graphicsHeight;
+      Layout();
+    }
+  }
   decoder_.Feed(input, now, events);
   decoder_.Expire(now, events);
   Deliver(machine, events);
@@ -296,8 +369,7 @@ int RunTerminal(const char* name, const std::vector<std::string>& arguments) {
   const GraphicsMode mode = ChooseMode(setting, replies);
   int cellWidth = replies.cellWidth, cellHeight = replies.cellHeight;
   if (cellWidth <= 0 || cellHeight <= 0) terminal.CellPixels(cellWidth, cellHeight);
-  if (cellWidth <= 0 || cellHeight <= 0) cellWidth = 8, cellHeight = 16;  // as the PC drew them
-  TtyHost host(terminal, trueColour, mode, cellWidth, cellHeight);
+  TtyHost host(terminal, trueColour, mode, cellWidth, cellHeight, replies.graphicsWidth, replies.graphicsHeight);
   host.Prefeed(replies.rest);
   platform::Machine machine(host);
   platform::FrontEndFace face(machine);
@@ -317,6 +389,8 @@ int RunTerminal(const char* name, const std::vector<std::string>& arguments) {
   }
   if (!fault.empty()) std::fprintf(stderr, "%s: %s\n", name, fault.c_str());
   platform::SetMachine(nullptr);
+  // A hang-up ends as SIGHUP does, by the signal, whichever of the two came first.
+  if (host.hungUp()) common::EndBySignal(SIGHUP);
   return status;
 }
 

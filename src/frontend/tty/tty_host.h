@@ -26,9 +26,11 @@ int FirstRowShown(const platform::FrontEndFace& machine, int terminalRows);
 class TtyHost : public platform::Host {
  public:
   // `mode`: symbols (Braille) or the picture itself (kitty, sixel); `cellWidth` x
-  // `cellHeight`: a cell in pixels, for sixel.
+  // `cellHeight`: a cell in pixels (0 when the terminal did not tell: 8 x 16 then, which
+  // kitty scales to its cells itself).  `maxWidth` x `maxHeight`: the largest sixel image
+  // (0 for no limit told).  Where no picture of at least half size fits, symbols show.
   TtyHost(Terminal& terminal, bool trueColour, GraphicsMode mode = GraphicsMode::kSymbols, int cellWidth = 8,
-          int cellHeight = 16);
+          int cellHeight = 16, int maxWidth = 0, int maxHeight = 0);
   // Input that arrived before the host was made (keys typed while the terminal was asked).
   void Prefeed(std::string bytes) { prefed_ = std::move(bytes); }
 
@@ -43,11 +45,19 @@ class TtyHost : public platform::Host {
   std::string PixelUpdate(platform::FrontEndFace& machine, double now);
   // Whether the terminal went away (the program was ended for it).
   bool hungUp() const { return hangup_; }
+  // The terminal's size in cells as if it told it (the host asks the terminal otherwise).
+  void Resize(int columns, int rows);
+  // Where the picture stands in the picture modes (not fits() while symbols show).
+  const PictureLayout& layout() const { return layout_; }
 
  private:
   void Deliver(platform::FrontEndFace& machine, const std::vector<InputEvent>& events);
   void TakeSignals();
   void UpdateSize();
+  // The picture's place for the size, the cells and the limit, and what shows.
+  void Layout();
+  // Whether the picture itself shows (a picture mode where a picture fits).
+  bool ShowsPictures() const { return layout_.fits(); }
   // While the terminal is smaller than 80 x 24: a request to enlarge it, and the program waits.
   void WaitForSize();
   void Present(platform::FrontEndFace& machine);
@@ -79,10 +89,15 @@ class TtyHost : public platform::Host {
 
   GraphicsMode mode_;
   int cellWidth_, cellHeight_;
+  bool cellsKnown_;               // the terminal told its cells' size in pixels
+  int maxWidth_, maxHeight_;      // the largest sixel image, 0 for no limit
+  PictureLayout layout_;
+  PictureScaler scaler_;
+  bool showedPictures_ = false;   // the last picture went out as images
   std::string prefed_;
-  std::vector<uint32_t> frame_, scaled_;  // the composed picture; a band scaled for sixel
+  // The composed picture; as it was when last sent; a band of it scaled.
+  std::vector<uint32_t> frame_, sent_, band_;
   platform::ComposeMemo composed_;
-  int composedRows_ = 0;  // the text rows of the picture the bands were sent for
 };
 
 // Sends the graphics queries and reads the replies, at most `limit` seconds.
