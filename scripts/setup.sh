@@ -16,8 +16,8 @@ test_packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file
   # The web page (make web) and its browser test: Emscripten, the node modules' tools,
-  # and the browser the test drives.
-  emscripten node-acorn chromium
+  # and the browsers the tests drive.
+  emscripten node-acorn chromium firefox-esr
 )
 # node and npm: Debian's packages unless a node of another source (with its own npm) is there.
 command -v node > /dev/null || test_packages+=(nodejs)
