@@ -91,10 +91,12 @@ async function shot(p, name) {
 }
 
 // ---- What a screen reader hears: the live region in the accessibility tree -------------------
-async function liveText(p) {
+// The text of the live region of `role` (log: what changed; timer: the countdown).
+async function liveText(p, role = 'log') {
   const { nodes } = await p.cdp.send('Accessibility.getFullAXTree');
   const byId = new Map(nodes.map((n) => [n.nodeId, n]));
-  const live = nodes.find((n) => (n.properties || []).some((q) => q.name === 'live' && q.value.value === 'polite'));
+  const live = nodes.find((n) => n.role && n.role.value === role &&
+      (n.properties || []).some((q) => q.name === 'live' && q.value.value === 'polite'));
   if (!live) return null;
   const texts = [];
   const walk = (n) => {
@@ -105,11 +107,11 @@ async function liveText(p) {
   walk(live);
   return texts.join('\n');
 }
-async function waitLive(p, test, what, seconds = 10) {
+async function waitLive(p, test, what, seconds = 10, role = 'log') {
   const until = Date.now() + seconds * 1000;
   let text = '';
   while (Date.now() < until) {
-    text = (await liveText(p)) || '';
+    text = (await liveText(p, role)) || '';
     if (test(text)) return text;
     await sleep(100);
   }
@@ -295,18 +297,25 @@ try {
   // ---- A whole game by taps, the live region at a question and after the answer --------------
   const a11y = {
     async question(text) {
-      const question = text.split('\n').find((l) => l.includes('正しいのはどれ')).trim();
+      const question = /[^ 　]*の問題[^ 　]*/.exec(text)[0];
       const said = await waitLive(p, (t) => t.includes(question) && t.includes('せいかい') && t.includes('はずれ'), 'the question');
       check(true, 'at a question the live region says the question and its choices', said);
+      const seconds = await waitLive(p, (t) => /^[1-9]$/.test(t), 'a second of the countdown', 10, 'timer');
+      check(true, `the countdown's region says its seconds (${seconds})`);
     },
     async answered(wasRight) {
-      const said = await waitLive(p, (t) => /正答率|得点/.test(t), 'the answer\'s result');
+      // The mark of a right (○) or wrong (×) answer, or the points it scored.
+      const said = await waitLive(p, (t) => (wasRight ? /○|[１-９][０-９]*点/ : /×/).test(t), 'the answer\'s result');
       check(true, `after an answer the live region says its result (${wasRight ? 'right' : 'wrong'})`, said);
     },
   };
   const portrait = await playGame(p, 'はなこ', 3, a11y);
   check(true, `portrait: a whole game by taps (${portrait.answered} questions, ${portrait.rights} right)`);
   const said = await p.page.evaluate(() => korvaPage.announcements.join('\n'));
+  fs.writeFileSync(path.join(work, 'announcements.txt'), said);
+  if (process.env.KORVA_WEB_SHOTS && fs.existsSync(process.env.KORVA_WEB_SHOTS)) {
+    fs.writeFileSync(path.join(process.env.KORVA_WEB_SHOTS, 'announcements.txt'), said);
+  }
   const countdown = said.split('\n').filter((l) => /^[1-9]$/.test(l));
   check(countdown.length > 0, `the countdown's seconds are said (${countdown.length} times in the game)`);
   check(p.errors.length === 0, 'portrait: no errors on the page', p.errors.join('\n'));

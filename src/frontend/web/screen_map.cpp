@@ -66,25 +66,33 @@ void ScreenMap::Update(const platform::FrontEndFace& machine, double now) {
   const int rows = std::min(kRows, machine.textRows());
   for (int r = 0; r < rows; ++r) {
     const uint64_t g = machine.RowGeneration(r);
-    if (!started_ || g != generation_[r]) {
-      generation_[r] = g;
-      changedAt_[r] = now;
+    if (started_ && g == generation_[r]) continue;
+    generation_[r] = g;
+    for (int c = 0; c < platform::kTextColumns; ++c) {
+      const platform::TextCell& cell = machine.Cell(r, c);
+      platform::TextCell& seen = shown_[r][c];
+      if (!started_ || cell.byte != seen.byte || cell.attr != seen.attr || cell.kind != seen.kind) {
+        seen = cell;
+        changedAt_[r][c] = now;
+      }
     }
   }
   started_ = true;
 }
 
-bool ScreenMap::RecentlyChanged(int row, double now) const {
-  return row >= 0 && row < kRows && started_ && now - changedAt_[row] <= kRunningWithin;
+bool ScreenMap::RecentlyChanged(int row, int column, int count, double now) const {
+  if (!started_ || row < 0 || row >= kRows) return false;
+  for (int c = std::max(0, column); c < std::min(platform::kTextColumns, column + count); ++c)
+    if (now - changedAt_[row][c] <= kRunningWithin) return true;
+  return false;
 }
 
 ScreenList ScreenMap::ActiveList(const platform::FrontEndFace& machine, double now) const {
   ScreenList list;
   const int rows = std::min(kRows, machine.textRows());
   for (int r = 0; r < rows && !list.found; ++r) {
-    if (!RecentlyChanged(r, now)) continue;
     for (int c = 0; c + 4 <= platform::kTextColumns; ++c) {
-      if (!IsCursorAt(machine, r, c)) continue;
+      if (!IsCursorAt(machine, r, c) || !RecentlyChanged(r, c, 4, now)) continue;
       list.found = true;
       list.column = c;
       list.cursorRow = list.firstRow = list.lastRow = r;
@@ -103,12 +111,13 @@ bool ScreenMap::WantsText(const platform::FrontEndFace& machine, double now) con
   const int rows = std::min(kRows, machine.textRows());
   if (machine.cursorVisible() && machine.cursorRow() < rows) return true;
   for (int r = 0; r < rows; ++r) {
-    if (!RecentlyChanged(r, now)) continue;
-    int marks = 0;
+    int marks = 0, first = 0;
     for (int c = 0; c + 1 < platform::kTextColumns; ++c) {
       const platform::TextCell& lead = machine.Cell(r, c);
       if (lead.kind == platform::CellKind::kLead && lead.byte == kMarkLead && machine.Cell(r, c + 1).byte == kMarkTrail) {
-        if (++marks >= 4) return true;
+        if (marks == 0) first = c;
+        // A row of marks of which one blinks: the field whose name is being typed.
+        if (++marks >= 4 && RecentlyChanged(r, first, 20, now)) return true;
         ++c;
       } else if (lead.kind == platform::CellKind::kLead) {
         ++c;  // the field's blinking place shows a full-width space between its marks

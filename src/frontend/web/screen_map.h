@@ -7,7 +7,7 @@
 // blank, then the arrow), in front of the entry it stands on, and animates the arrow every
 // few hundredths of a second while it runs; its entries are the rows above and below whose
 // four cursor cells are blank with text after them.  The cursor of a list already chosen
-// stays on the screen but no longer moves: a row that has not changed for a while holds no
+// stays on the screen but no longer moves: cells that have not changed for a while hold no
 // running selector.  The name field's blinking mark tells the same way that a name is typed.
 #pragma once
 
@@ -35,7 +35,7 @@ enum class TapResult { kNothing = 0, kKeys = 1, kTypedText = 2 };
 
 class ScreenMap {
  public:
-  // At every service step: notes which rows changed, and when.
+  // At every service step: notes which cells changed, and when.
   void Update(const platform::FrontEndFace& machine, double now);
 
   ScreenList ActiveList(const platform::FrontEndFace& machine, double now) const;
@@ -56,9 +56,11 @@ class ScreenMap {
 
  private:
   static constexpr int kRows = 25;
-  bool RecentlyChanged(int row, double now) const;
+  // Whether a cell of `row` from `column` to `column + count - 1` changed a moment ago.
+  bool RecentlyChanged(int row, int column, int count, double now) const;
   uint64_t generation_[kRows] = {};
-  double changedAt_[kRows] = {};
+  platform::TextCell shown_[kRows][platform::kTextColumns] = {};  // the cells as last seen
+  double changedAt_[kRows][platform::kTextColumns] = {};
   bool started_ = false;
 };
 
