@@ -347,6 +347,37 @@ try {
   await tapPicture(p);
   await waitText(p.page, '終了する');
 
+  // ---- The deletion's Y/N question by the on-screen Y and N ----------------------------------
+  const deleteAsked = async () => {
+    await sleep(300);
+    await tapText(p, 'プレーヤーを抹消する');
+    await waitText(p.page, '誰を抹消しますか');
+    await sleep(300);
+    await tapText(p, 'はなこ');
+    await waitText(p.page, 'よろしいですか');
+    await sleep(300);
+    return p.page.evaluate(() => !document.getElementById('key-yes').hidden && !document.getElementById('key-no').hidden);
+  };
+  check(await deleteAsked(), 'Y and N show for the deletion\'s question');
+  await tapElement(p, '#key-no');
+  await waitText(p.page, '終了する');
+  await sleep(300);
+  await tapText(p, 'ゲームを開始する');
+  check((await waitText(p.page, 'あなたの名前を選んで下さい')).includes('はなこ'), 'N keeps the player');
+  await sleep(300);
+  await tapElement(p, '#key-escape');
+  await waitText(p.page, '終了する');
+  await deleteAsked();
+  await tapElement(p, '#key-yes');
+  await waitText(p.page, '抹消しました');
+  await waitText(p.page, '終了する');
+  await sleep(300);
+  await tapText(p, 'ゲームを開始する');
+  const none = await waitText(p.page, 'プレーヤーが登録されていません');
+  check(!none.includes('はなこ'), 'Y deletes the player', none);
+  await waitText(p.page, '終了する');
+  await shot(p, 'phone-landscape-menu.png');
+
   // ---- Wake-ups in the main menu, 10 s (a figure for docs/benchmarks.md, not a limit) --------
   await sleep(1000);
   const wakes = await wakeUps(p, 10);
@@ -354,6 +385,24 @@ try {
               `${wakes.frames.toFixed(1)} animation frames a second (10 s)`);
   check(wakes.frames > 0, 'the wake-ups of the main menu were counted (its cursor moves: frames were seen)');
   check(p.errors.length === 0, 'landscape: no errors on the page', p.errors.join('\n'));
+  await p.page.close();
+
+  // ---- The sound test (/ST): its number through the soft keyboard ----------------------------
+  p = await phone(390, 844);
+  await p.page.goto(url + '?args=/ST%20/S0');
+  await waitText(p.page, 'SOUND NUMBER:');
+  await sleep(300);
+  await tapPicture(p);
+  await sleep(200);
+  check(await p.page.evaluate(() => document.activeElement.id === 'keys'),
+        'a tap on the sound test gives the text field the focus (its number is typed)');
+  await p.cdp.send('Input.insertText', { text: '7' });
+  await waitFor(p.page, (t) => /SOUND NUMBER: 7/.test(t), 'the number typed', 5);
+  await tapElement(p, '#key-enter');
+  await sleep(300);
+  await tapElement(p, '#key-enter');  // Enter on an empty field ends the sound test
+  await p.page.waitForFunction(() => korvaPage.state === 'ended', { timeout: 10000 });
+  check(true, 'the sound test takes its number from the soft keyboard and ends with the on-screen Enter');
 } catch (e) {
   check(false, 'the phone test ran to its end', e.stack || String(e));
   if (p) await shot(p, 'failure.png').catch(() => {});

@@ -39,6 +39,8 @@ class WebHost : public platform::Host {
     int value;  // a SpecialKey, a Unicode code point, a motion, a button state
   };
   void Queue(Input input) { inputs_.push_back(input); }
+  // Whether input waits for the next service step.
+  bool InputPending() const { return !inputs_.empty(); }
   void RequestRestart() { restart_ = true; }
   // What the page reads of the screen for taps and its accessible copy.
   const ScreenMap& screenMap() const { return screenMap_; }

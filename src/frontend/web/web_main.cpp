@@ -111,6 +111,9 @@ EMSCRIPTEN_KEEPALIVE int korva_tap(int x, int y) {
   if (!theHost || !theMachine) return 0;
   std::vector<std::string_view> keys;
   const web::TapResult result = theHost->screenMap().Tap(*theMachine, theHost->Now(), x, y, keys);
+  // Input not yet handed to the program (a tap just before): this tap's keys would count from
+  // the cursor as it is before that input.
+  if (result == web::TapResult::kKeys && theHost->InputPending()) return 0;
   for (std::string_view key : keys) {
     const web::SpecialKey special = key == platform::kKeyUp     ? web::SpecialKey::kUp
                                     : key == platform::kKeyDown ? web::SpecialKey::kDown
