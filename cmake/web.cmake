@@ -28,4 +28,12 @@ if(KORVA_TESTS AND NOT KORVA_SANITIZE)
               $<TARGET_FILE:kvq>)
     set_tests_properties(frontend.web.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   endforeach()
+  # On an emulated phone (touch, the small screen's layout, the accessible copy), and in Firefox.
+  add_test(NAME frontend.web.touch
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/web-run.sh chromium web-touch.mjs ${KORVA_WEB_BUILD}/web
+            $<TARGET_FILE:kvq>)
+  add_test(NAME frontend.web.firefox
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/web-run.sh firefox web-firefox.mjs ${KORVA_WEB_BUILD}/web
+            $<TARGET_FILE:kvq>)
+  set_tests_properties(frontend.web.touch frontend.web.firefox PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400)
 endif()

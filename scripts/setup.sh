@@ -19,8 +19,8 @@ test_packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file
   # The web page (make web) and its browser test: Emscripten, the node modules' tools,
-  # and the browser the test drives.
-  "${web_packages[@]}" chromium
+  # and the browsers the tests drive.
+  "${web_packages[@]}" chromium firefox-esr
 )
 # node and npm: Debian's packages unless a node of another source (with its own npm) is there.
 command -v node > /dev/null || test_packages+=(nodejs)

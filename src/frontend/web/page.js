@@ -16,6 +16,12 @@ Module.korva = (function () {
     firstFrameAt: null,   // performance.now() of the first one
     state: 'loading',     // 'running' while the program runs, then 'ended'
     status: null,         // the program's exit status when it ended
+    // Hooks of the touch, layout and accessibility code (touch.js, a11y.js): after a picture
+    // is drawn (with the rows drawn), a layout of its own (true when it laid the page out),
+    // and whether the hidden input may take the focus now (it opens a soft keyboard).
+    drawn: [],
+    layoutHook: null,
+    mayFocusKeys: null,
   };
 
   // ---- Sleeping: the program waits here, in the browser's event loop ---------------------
@@ -28,6 +34,7 @@ Module.korva = (function () {
     wakeUp = done;
   });
   function wake() { if (wakeUp) wakeUp(); }
+  page.wake = wake;
 
   // ---- The picture -----------------------------------------------------------------------
   let canvas = null, context = null;
@@ -39,6 +46,7 @@ Module.korva = (function () {
     const rows = dirtyTo - dirtyFrom;
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, picture + dirtyFrom * WIDTH * 4, rows * WIDTH * 4);
     context.putImageData(new ImageData(bytes, WIDTH, rows), 0, dirtyFrom);
+    for (const hook of page.drawn) hook(dirtyFrom, dirtyTo);
     dirtyFrom = HEIGHT;
     dirtyTo = 0;
     page.frames++;
@@ -54,6 +62,7 @@ Module.korva = (function () {
     if (!frameRequest) frameRequest = requestAnimationFrame(draw);
   };
   // The program ended: the last picture is drawn now (its buffer goes away with the run).
+  page.layout = () => layout();
   page.drawNow = () => {
     if (frameRequest) cancelAnimationFrame(frameRequest);
     draw();
@@ -61,6 +70,7 @@ Module.korva = (function () {
   };
   // The largest whole multiple of 640 x 400 that fits, centred (the stage letterboxes it).
   function layout() {
+    if (page.layoutHook && page.layoutHook(canvas)) return;
     const stage = $('stage');
     const w = stage.clientWidth, h = stage.clientHeight;
     let scale = Math.floor(Math.min(w / WIDTH, h / HEIGHT));
@@ -96,13 +106,16 @@ Module.korva = (function () {
   let composing = false;
   function focusKeys() {
     const keys = $('keys');
+    if (page.mayFocusKeys && !page.mayFocusKeys()) return;
     if (keys && document.activeElement !== keys) keys.focus({ preventScroll: true });
   }
+  page.focusKeys = focusKeys;
   function typeText(text) {
     if (!text) return;
     for (const c of text) Module._korva_character(c.codePointAt(0));
     wake();
   }
+  page.typeText = typeText;
   function onKeyDown(e) {
     userGesture();
     // Keys pressed while the input method composes belong to it.

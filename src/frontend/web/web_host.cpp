@@ -89,6 +89,7 @@ void WebHost::Service(platform::FrontEndFace& machine) {
   }
   const double now = Now();
   RestAudio(machine, now);
+  screenMap_.Update(machine, now);
   Present(machine, now);
 }
 

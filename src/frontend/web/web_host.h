@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "frontend/web/screen_map.h"
 #include "platform/frontend_face.h"
 #include "platform/host.h"
 
@@ -38,7 +39,11 @@ class WebHost : public platform::Host {
     int value;  // a SpecialKey, a Unicode code point, a motion, a button state
   };
   void Queue(Input input) { inputs_.push_back(input); }
+  // Whether input waits for the next service step.
+  bool InputPending() const { return !inputs_.empty(); }
   void RequestRestart() { restart_ = true; }
+  // What the page reads of the screen for taps and its accessible copy.
+  const ScreenMap& screenMap() const { return screenMap_; }
 
   // Draws the picture as it is now (the program ended: nothing else will).
   void PresentNow(platform::FrontEndFace& machine);
@@ -58,6 +63,7 @@ class WebHost : public platform::Host {
   double pictureChange_ = 0;  // the next blink change of the picture shown
   bool mouseShown_ = false;   // what the page was told about the mouse last
   bool audioOn_ = false;      // the page's audio is running
+  ScreenMap screenMap_;
 };
 
 }  // namespace web

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/main_program.h"
@@ -18,6 +19,7 @@
 #include "frontend/web/web_host.h"
 #include "platform/dosfs.h"
 #include "platform/frontend_face.h"
+#include "platform/keys.h"
 #include "platform/safe_file.h"
 #include "quiz/quiz_format.h"
 
@@ -107,6 +109,60 @@ EMSCRIPTEN_KEEPALIVE const char* korva_screen_text() {
   static std::string text;
   text = theMachine ? theMachine->ScreenText() : std::string();
   return text.c_str();
+}
+
+// A tap on picture pixel (x, y), as the keys it stands for on the screen shown (screen_map.h):
+// 0 nothing, 1 keys queued, 2 the program waits for typed text (the page opens its keyboard).
+EMSCRIPTEN_KEEPALIVE int korva_tap(int x, int y) {
+  if (!theHost || !theMachine) return 0;
+  std::vector<std::string_view> keys;
+  const web::TapResult result = theHost->screenMap().Tap(*theMachine, theHost->Now(), x, y, keys);
+  // Input not yet handed to the program (a tap just before): this tap's keys would count from
+  // the cursor as it is before that input.
+  if (result == web::TapResult::kKeys && theHost->InputPending()) return 0;
+  for (std::string_view key : keys) {
+    const web::SpecialKey special = key == platform::kKeyUp     ? web::SpecialKey::kUp
+                                    : key == platform::kKeyDown ? web::SpecialKey::kDown
+                                                                : web::SpecialKey::kEnter;
+    theHost->Queue({web::WebHost::Input::kSpecial, static_cast<int>(special)});
+  }
+  return static_cast<int>(result);
+}
+
+// What the page's accessible copy and its on-screen keys read of the screen, as JSON: the
+// text (the running cursor's cells blank), the running list, whether typed text is asked for,
+// the row of a y-or-n question and the text cursor's row (-1: none); null between runs.
+EMSCRIPTEN_KEEPALIVE const char* korva_reading() {
+  static std::string json;
+  if (!theHost || !theMachine) return "null";
+  const web::ScreenMap& map = theHost->screenMap();
+  const double now = theHost->Now();
+  json = "{\"text\":\"";
+  for (char c : map.Text(*theMachine, now)) {
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (c == '\n') {
+      json += "\\n";
+    } else {
+      json += c;  // the text holds no other control character
+    }
+  }
+  json += "\",\"list\":";
+  const web::ScreenList list = map.ActiveList(*theMachine, now);
+  if (list.found) {
+    json += "{\"column\":" + std::to_string(list.column) + ",\"first\":" + std::to_string(list.firstRow) +
+            ",\"last\":" + std::to_string(list.lastRow) + ",\"cursor\":" + std::to_string(list.cursorRow) +
+            ",\"seconds\":" + std::to_string(list.seconds) + "}";
+  } else {
+    json += "null";
+  }
+  json += ",\"typing\":" + std::string(map.WantsText(*theMachine, now) ? "true" : "false");
+  json += ",\"yesNo\":" + std::to_string(map.YesNoRow(*theMachine));
+  const bool cursor = theMachine->cursorVisible() && theMachine->cursorRow() < theMachine->textRows();
+  json += ",\"textCursor\":" + std::to_string(cursor ? theMachine->cursorRow() : -1);
+  json += ",\"rows\":" + std::to_string(theMachine->textRows()) + "}";
+  return json.c_str();
 }
 
 // The host path of the current quiz's player data file ("" when the quiz names none).
