@@ -12,7 +12,9 @@ const [pageDir, work, chromium] = process.argv.slice(2);
 const { server, url } = await serve(pageDir);
 const words = (page) => page.evaluate(() => ({
   lang: document.documentElement.lang,
-  buttons: Array.from(document.querySelectorAll('#bar button'), (b) => b.textContent),
+  // (the buttons that show words; the small screen's ☰ shows a sign and is named by its label)
+  buttons: Array.from(document.querySelectorAll('#bar button[data-words]'), (b) => b.textContent),
+  menu: document.getElementById('key-menu') && document.getElementById('key-menu').getAttribute('aria-label'),
   again: document.getElementById('again').textContent,
   keys: document.getElementById('keys').getAttribute('aria-label'),
   notice: document.getElementById('notice').textContent,
@@ -49,7 +51,8 @@ try {
     const notice = expected === 'ja' ? /を読み込めませんでした/ : /could not be fetched/;
     check(seen.lang === expected && JSON.stringify(seen.buttons) === JSON.stringify(want) &&
           seen.again === (expected === 'ja' ? 'もう一度始める' : 'Start again') &&
-          seen.keys === (expected === 'ja' ? 'キーボード' : 'keyboard') && notice.test(seen.notice),
+          seen.keys === (expected === 'ja' ? 'キーボード' : 'keyboard') && notice.test(seen.notice) &&
+          (seen.menu === null || seen.menu === (expected === 'ja' ? 'メニュー' : 'Menu')),
           `${what}: the page's words are ${expected === 'ja' ? 'Japanese' : 'English'}`, JSON.stringify(seen, null, 1));
     check(screen.includes('データが見つかりません。'), `${what}: the game's own screen is unchanged`);
     if (!languages) {

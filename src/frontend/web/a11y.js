@@ -105,6 +105,14 @@
     const list = r.list;
     const sameList = list && announced.list && list.first === announced.list.first &&
         list.last === announced.list.last && list.column === announced.list.column;
+    // A list that has just come up is said whole, whether or not its rows were said already
+    // as they were drawn: the choices, then where the cursor stands.
+    if (list && !sameList) {
+      for (let row = list.first; row <= list.last; row++) {
+        const entry = entryText(lines, { cursor: row, column: list.column });
+        if (entry && !parts.includes(entry)) parts.push(entry);
+      }
+    }
     if (list && (!sameList || list.cursor !== announced.cursor || parts.length)) {
       parts.push(TEXTS.entry(entryText(lines, list), list.cursor - list.first + 1, list.last - list.first + 1));
     }
