@@ -14,7 +14,6 @@ build=$(cd "${1:-build}" && pwd)
 runs=${2:-3}
 top=$(cd "$(dirname "$0")/.." && pwd)
 export LC_ALL=C.UTF-8 COLORTERM=truecolor KORVA_GRAPHICS=symbols
-ticks=$(getconf CLK_TCK)
 work=$(mktemp -d)
 socket="korva-gameover-$$"
 trap 'tmux -L "$socket" kill-server 2> /dev/null || true; rm -rf "$work"' EXIT
@@ -30,8 +29,10 @@ wait_pane() {
   done
   return 1
 }
-cpu() { local s=0 f; for f in /proc/"$1"/task/*/stat; do s=$((s + $(awk '{print $14 + $15}' "$f" 2> /dev/null || echo 0))); done; echo "$s"; }
-share() { awk -v a="$1" -v b="$2" -v hz="$ticks" -v t="$3" 'BEGIN { printf "%.2f %%", (b - a) / hz / t * 100 }'; }
+# The CPU time of all the process's threads so far, in nanoseconds (the scheduler's own
+# count, finer than the clock ticks of /proc/PID/stat).
+cpu() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
+share() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { printf "%.2f %%", (b - a) / 1e9 / t * 100 }'; }
 # Answers question $1 wrong: any choice but the sum.
 answer_wrong() {
   local screen a b want line i=0 k
