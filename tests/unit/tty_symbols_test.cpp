@@ -93,6 +93,17 @@ TEST(TerminalSymbols, StrokesJoinIntoLinesOfTheirColour) {
   for (int x = 600; x < 640; ++x) m.SetPixel(x, 20, 1);
   picture.Build(tm.face, 2);
   check(picture);
+  // Squares drawn one by one, as the closing spiral does: the cells painted again after each
+  // are those a picture built afresh has.
+  for (int k = 0; k < 6; ++k) {
+    for (int y = 10 + 7 * k; y < 51 + 7 * k; ++y)
+      for (int x = 50 + 23 * k; x < 91 + 23 * k; ++x) m.SetPixel(x, y, 0);
+    picture.Build(tm.face, 3 + k);
+    tty::TerminalPicture fresh(true);
+    fresh.Build(tm.face, 3 + k);
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 30; ++c) EXPECT_EQ(picture.Cell(r, c), fresh.Cell(r, c)) << "square " << k << " row " << r << " cell " << c;
+  }
 }
 
 TEST(TerminalSymbols, TextWinsOverGraphicsInItsCells) {

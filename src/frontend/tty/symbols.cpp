@@ -329,7 +329,7 @@ void SymbolPainter::SetAmounts(const std::vector<std::pair<uint32_t, uint32_t>>&
 }
 
 void SymbolPainter::PaintRow(const uint32_t* pixels, int width, int height, int columns, SymbolCell* out,
-                             const uint32_t* above, const uint32_t* below) {
+                             const uint32_t* above, const uint32_t* below, const bool* only) {
   const int cellWidth = width / columns;
   Chafa& st = *chafa_;
   // The cells painted before are taken as they were; the others are painted together.  A
@@ -356,6 +356,7 @@ void SymbolPainter::PaintRow(const uint32_t* pixels, int width, int height, int 
   std::string amounts(reinterpret_cast<const char*>(st.amounts.data()), st.amounts.size() * sizeof st.amounts[0]);
   std::string key;
   for (int c = 0; c < columns; ++c) {
+    if (only && !only[c]) continue;
     take(c);
     key.assign(reinterpret_cast<const char*>(raw.data()), raw.size() * sizeof raw[0]);
     key += amounts;

@@ -33,9 +33,10 @@ class SymbolPainter {
   // cells of one row: `width` / `columns` pixels a cell.  `above` and `below` are the
   // picture's rows next to the band (`width` pixels; null at the picture's edge): a stroke
   // that goes on into the next row of cells is drawn as a line that joins it.  Cells met
-  // before with the same pixels around them are taken as painted then.
+  // before with the same pixels around them are taken as painted then.  With `only`, the
+  // cells whose entry is false are left as they are in `out` (their pixels need not be given).
   void PaintRow(const uint32_t* pixels, int width, int height, int columns, SymbolCell* out,
-                const uint32_t* above = nullptr, const uint32_t* below = nullptr);
+                const uint32_t* above = nullptr, const uint32_t* below = nullptr, const bool* only = nullptr);
   // How many pixels of each colour (0xRRGGBB) the whole picture holds: where strokes of
   // several colours meet in a cell, the rarest is drawn.  Set before painting; a change
   // calls for painting every row again.

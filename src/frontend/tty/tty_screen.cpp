@@ -100,13 +100,23 @@ void TerminalPicture::Build(const platform::FrontEndFace& m, double now) {
   }
   // The bands whose graphics changed; a band is painted again when it or a neighbour did,
   // as its strokes join theirs.
+  // The pixels of each palette entry in the whole plane follow the lines that changed.
   std::array<bool, kRows> bandChanged{};
+  std::array<std::array<bool, kColumns>, kRows> cellChanged{};
+  if (amountsFresh_ != plane_.size()) {
+    amount_.fill(0);
+    for (uint8_t p : plane_) ++amount_[p & 7];
+    amountsFresh_ = plane_.size();
+  }
   for (int r = 0; r < rows && !graphicsSame; ++r) {
     for (int y = r * cellHeight; y < (r + 1) * cellHeight; ++y) {
       uint8_t line[platform::kWidth];
       for (int x = 0; x < platform::kWidth; ++x) line[x] = m.Pixel(x, y);
       uint8_t* seen = &plane_[static_cast<size_t>(y) * platform::kWidth];
       if (std::memcmp(line, seen, sizeof line) != 0) {
+        for (int x = 0; x < platform::kWidth; ++x) --amount_[seen[x] & 7], ++amount_[line[x] & 7];
+        for (int c = 0; c < kColumns; ++c)
+          if (std::memcmp(line + c * 8, seen + c * 8, 8) != 0) cellChanged[r][c] = true;
         std::memcpy(seen, line, sizeof line);
         bandChanged[r] = true;
       }
@@ -116,7 +126,7 @@ void TerminalPicture::Build(const platform::FrontEndFace& m, double now) {
   bool reordered = false;
   if (!graphicsSame) {
     std::array<uint32_t, 8> amount{};
-    for (uint8_t p : plane_) ++amount[canonical[p & 7]];
+    for (int i = 0; i < 8; ++i) amount[canonical[i]] += amount_[i];
     std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return amount[a] < amount[b]; });
     std::vector<std::pair<uint32_t, uint32_t>> ranks;
@@ -142,21 +152,34 @@ void TerminalPicture::Build(const platform::FrontEndFace& m, double now) {
     Histogram* lower = &lower_[r * kColumns];
     SymbolCell* symbols = &symbols_[r * kColumns];
     if (changed) {
+      // Only the cells that changed are counted, and painted with their neighbours (whose
+      // ring of pixels they are part of); the others stay as they were.
+      const bool all = recountAll || reordered;
+      bool dirty[kColumns];
       for (int c = 0; c < kColumns; ++c) {
-        Count(m, canonical, c * 8, y0, upperHeight, upper[c]);
-        Count(m, canonical, c * 8, y0 + upperHeight, cellHeight - upperHeight, lower[c]);
+        if (all || cellChanged[r][c]) {
+          Count(m, canonical, c * 8, y0, upperHeight, upper[c]);
+          Count(m, canonical, c * 8, y0 + upperHeight, cellHeight - upperHeight, lower[c]);
+        }
+        dirty[c] = all;
+        for (int rr = std::max(0, r - 1); rr <= std::min(rows - 1, r + 1) && !dirty[c]; ++rr)
+          for (int cc = std::max(0, c - 1); cc <= std::min(kColumns - 1, c + 1); ++cc) dirty[c] = dirty[c] || cellChanged[rr][cc];
       }
-      // The band with the picture's row above and below it.
+      // The band with the picture's row above and below it, where a dirty cell looks.
       const int yFrom = std::max(0, y0 - 1), yTo = std::min(platform::kHeight, y0 + cellHeight + 1);
       band_.resize(static_cast<size_t>(platform::kWidth) * (cellHeight + 2));
-      for (int y = yFrom; y < yTo; ++y)
-        for (int x = 0; x < platform::kWidth; ++x)
-          band_[static_cast<size_t>(y - y0 + 1) * platform::kWidth + x] = palette[m.Pixel(x, y) & 7];
+      for (int c = 0; c < kColumns; ++c) {
+        if (!(dirty[c] || (c > 0 && dirty[c - 1]) || (c + 1 < kColumns && dirty[c + 1]))) continue;
+        for (int y = yFrom; y < yTo; ++y)
+          for (int x = c * 8; x < c * 8 + 8; ++x)
+            band_[static_cast<size_t>(y - y0 + 1) * platform::kWidth + x] = palette[m.Pixel(x, y) & 7];
+      }
       const uint32_t* inside = band_.data() + platform::kWidth;
       painter_.PaintRow(inside, platform::kWidth, cellHeight, kColumns, symbols,
                         y0 > 0 ? band_.data() : nullptr,
                         y0 + cellHeight < platform::kHeight ? inside + static_cast<size_t>(platform::kWidth) * cellHeight
-                                                            : nullptr);
+                                                            : nullptr,
+                        dirty);
     }
     for (int c = 0; c < kColumns; ++c) {
       const platform::TextCell& cell = m.Cell(r, c);
