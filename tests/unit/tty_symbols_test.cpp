@@ -93,14 +93,29 @@ TEST(TerminalSymbols, StrokesJoinIntoLinesOfTheirColour) {
   for (int x = 600; x < 640; ++x) m.SetPixel(x, 20, 1);
   picture.Build(tm.face, 2);
   check(picture);
+  // A line over a dither of single dots two pixels apart (the frame's tile with /DD): the
+  // line over the dither's average, the dots no stroke of their own.
+  // Below the line, a panel's blue, so that the dots are a third colour of the cell.
+  m.SetDigitalPalette(7, 7);  // white, as the digital display shows it
+  const uint32_t yellow = tm.face.PaletteColour(6);
+  for (int y = 64; y < 96; ++y)
+    for (int x = 0; x < 640; ++x) m.SetPixel(x, y, y > 72 ? 1 : x % 2 == 0 && y % 2 == 0 ? 7 : 0);
+  for (int x = 0; x < 640; ++x) m.SetPixel(x, 72, 6);
+  picture.Build(tm.face, 3);
+  for (int c = 2; c < 8; ++c) {
+    const tty::TermCell& line = picture.Cell(4, c);
+    EXPECT_EQ(line.glyph, "\u2500") << c;
+    EXPECT_EQ(line.fg, yellow) << c;
+    EXPECT_LT(Red(line.bg), 0x80) << c;  // the ground, not the dots' white
+  }
   // Squares drawn one by one, as the closing spiral does: the cells painted again after each
   // are those a picture built afresh has.
   for (int k = 0; k < 6; ++k) {
     for (int y = 10 + 7 * k; y < 51 + 7 * k; ++y)
       for (int x = 50 + 23 * k; x < 91 + 23 * k; ++x) m.SetPixel(x, y, 0);
-    picture.Build(tm.face, 3 + k);
+    picture.Build(tm.face, 4 + k);
     tty::TerminalPicture fresh(true);
-    fresh.Build(tm.face, 3 + k);
+    fresh.Build(tm.face, 4 + k);
     for (int r = 0; r < 6; ++r)
       for (int c = 0; c < 30; ++c) EXPECT_EQ(picture.Cell(r, c), fresh.Cell(r, c)) << "square " << k << " row " << r << " cell " << c;
   }

@@ -239,9 +239,26 @@ bool StrokeCell(const std::vector<uint32_t>& cell, const std::vector<uint32_t>& 
     };
     return strength(a) > strength(b);
   };
+  // A line's pixels touch each other (a diagonal one at their corners); a dither's dots,
+  // such as the frame's tile of single pixels two apart, do not, and are left as texture.
+  auto joined = [&](int k) {
+    int touching = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (cell[static_cast<size_t>(y) * w + x] != colours[k]) continue;
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx) {
+            const int u = x + dx, v = y + dy;
+            near = (dx || dy) && u >= 0 && u < w && v >= 0 && v < h && cell[static_cast<size_t>(v) * w + u] == colours[k];
+          }
+        touching += near;
+      }
+    return touching * 2 >= counts[k];
+  };
   for (int k = 0; k < kinds; ++k) {
     if (k == ground || counts[k] < kStrokePixels || counts[k] * 4 > w * h) continue;
-    if (Distance2(colours[k], colours[ground]) < kStrokeContrast) continue;
+    if (Distance2(colours[k], colours[ground]) < kStrokeContrast || !joined(k)) continue;
     if (stroke < 0 || before(k, stroke)) other = stroke, stroke = k;
     else if (other < 0 || before(k, other)) other = k;
   }
