@@ -182,21 +182,20 @@ int Distance2(uint32_t a, uint32_t b) {
 }
 
 // A cell with a thin stroke: a colour other than its most common one covering at least
-// kStrokePixels and at most a quarter of it.  The library matches a cell's symbol to its
-// pixels as a whole, and a stroke of one pixel costs it less to leave out than to draw where
-// its symbols' lines lie: the radar chart's circle and octagon, the edges of panels vanished
-// into the ground.  Such a cell is drawn here as its stroke, in the stroke's own colour over
-// the cell's most common one, the symbol of the fixed set nearest its shape (the least
-// distance from the stroke's pixels to the symbol's and back).  Of several strokes the one
-// that stands out most (its pixels, up to a line's worth, times its distance in colour from
-// the ground, up to a clear difference) is drawn.
+// kStrokePixels and at most a quarter of it, its pixels touching each other.  The library
+// matches a cell's symbol to its pixels as a whole, and a stroke of one pixel costs it less
+// to leave out than to draw where its symbols' lines lie: the radar chart's circle and
+// octagon, the edges of panels vanished into the ground.  Such a cell is drawn here as its
+// stroke, in the stroke's own colour over the cell's most common one: the symbol of the
+// fixed set that leaves the cell by the sides the stroke goes on through, and of those the
+// nearest its shape (the least distance from the stroke's pixels to the symbol's and back).
+// Which stroke, of several, and when a second one becomes the ground: see below.
 // A stroke near the ground's colour (the chart's rings and spokes, two shades of blue, eight
 // pixels apart: two or three of them in a cell) is left to the library, which keeps its shade
 // without drawing a maze of lines over the disk.
 constexpr int kStrokePixels = 3;
 constexpr int kStrokeContrast = 100 * 100;
-// Strokes that all stand out clearly (red, cyan, yellow over blue) are weighed by their
-// pixels alone.
+// A clear stroke (red, cyan, yellow over blue) goes before a faint one.
 constexpr int kStrokeSalient = 200 * 200;
 
 // `around` is the cell as given with a pixel of its neighbours on each side ((w + 2) x
@@ -207,6 +206,8 @@ constexpr uint32_t kOutside = 0xFF000000u;
 template <typename Rarity>
 bool StrokeCell(const std::vector<uint32_t>& cell, const std::vector<uint32_t>& around, int w, int h,
                 const std::vector<StrokeShape>& shapes, const Rarity& rarity, SymbolCell& out) {
+  constexpr int kMostPixels = 32 * 32;
+  if (w * h > kMostPixels) return false;
   uint32_t colours[16] = {};
   int counts[16] = {};
   int kinds = 0;
@@ -268,7 +269,7 @@ bool StrokeCell(const std::vector<uint32_t>& cell, const std::vector<uint32_t>& 
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       if (cell[static_cast<size_t>(y) * w + x] == colours[stroke]) on.emplace_back(x, y);
-  float near[32 * 32];
+  float near[kMostPixels];
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       int best = 1 << 20;
