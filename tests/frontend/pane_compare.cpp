@@ -1,15 +1,21 @@
-// pane_compare: does a terminal's picture show the strokes of a frame?  For the terminal test.
+// pane_compare: does a terminal's picture trace the strokes of a frame?  For the terminal test.
 //
-//   pane_compare FRAME.png PANE.txt TOP LEFT RRGGBB...
+//   pane_compare [--area COL ROW COL ROW] [--goal PERCENT] [--strokes N]
+//                [--line ROW COL COL RRGGBB]... FRAME.png PANE.txt TOP LEFT [RRGGBB...]
 //
 // FRAME is the headless 640 x 400 frame (25 rows of 8 x 16 cells); PANE is `tmux
 // capture-pane -e -p` of the terminal, whose row TOP and column LEFT (0-based) hold the
-// frame's top left cell.  For each colour given, every cell that shows no text in the pane
-// and where the frame has at least 8 pixels of that colour but is mostly another must show
-// it: the pane cell is not a blank, and its foreground or background is nearer the colour
-// than the frame cell's most common colour is.  A terminal that shows each cell in the
-// colours that cover most of it loses such thin strokes.  Prints the cells looked at and
-// any that fail; exit status 0 when none failed, 1 otherwise, 2 on a faulty file.
+// frame's top left cell.  Only the cells of the area (1-based, corners included; default the
+// whole screen) that show no text in the pane count.  For each colour given:
+//   - of the frame's stroke cells (at least 8 pixels of the colour), the share that the pane
+//     shows in it: a symbol in the colour, or a background in it;
+//   - of the pane's cells in the colour, the share where the frame has the colour at all.
+// Both must reach PERCENT (default 90), and the frame must have at least N stroke cells of
+// the colour (default 1; 0 for a picture that may have none).  "In the colour": each of red,
+// green and blue within 40.  --line: in the pane's row ROW (1-based, as the frame's), the
+// columns COL to COL hold one line symbol (box drawing or an eighth block), all in the
+// colour: an edge drawn as a continuous line.  Prints the figures and the cells that fall
+// short; exit status 0 when every check is met, 1 otherwise, 2 on a faulty file.
 #include <png.h>
 
 #include <cstdint>
@@ -127,11 +133,11 @@ std::vector<std::vector<Cell>> ReadPane(const std::string& path) {
   return rows;
 }
 
-int Distance(uint32_t a, uint32_t b) {
-  int dr = static_cast<int>(a >> 16) - static_cast<int>(b >> 16);
-  int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
-  int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
-  return dr * dr + dg * dg + db * db;
+
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift : {16, 8, 0})
+    if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 40) return false;
+  return true;
 }
 
 // A character of the graphics: blank, block, line, sextant, wedge or Braille.
@@ -142,48 +148,97 @@ bool Graphic(uint32_t c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6) Fail("usage: pane_compare FRAME.png PANE.txt TOP LEFT RRGGBB...");
-  const std::vector<uint32_t> frame = ReadPng(argv[1]);
-  const auto pane = ReadPane(argv[2]);
-  const int top = std::atoi(argv[3]), left = std::atoi(argv[4]);
+  int area[4] = {1, 1, kColumns, kRows};
+  double goal = 90;
+  int minimum = 1;
+  struct Line {
+    int row, from, to;
+    uint32_t colour;
+  };
+  std::vector<Line> lines;
+  int a = 1;
+  for (; a < argc && std::string(argv[a]).rfind("--", 0) == 0; ++a) {
+    const std::string o = argv[a];
+    if (o == "--area" && a + 4 < argc) {
+      for (int k = 0; k < 4; ++k) area[k] = std::atoi(argv[++a]);
+    } else if (o == "--goal" && a + 1 < argc) {
+      goal = std::atof(argv[++a]);
+    } else if (o == "--strokes" && a + 1 < argc) {
+      minimum = std::atoi(argv[++a]);
+    } else if (o == "--line" && a + 4 < argc) {
+      Line l{std::atoi(argv[a + 1]), std::atoi(argv[a + 2]), std::atoi(argv[a + 3]),
+             static_cast<uint32_t>(std::strtoul(argv[a + 4], nullptr, 16))};
+      lines.push_back(l);
+      a += 4;
+    } else {
+      Fail("unknown option " + o);
+    }
+  }
+  if (argc - a < 4) Fail("usage: pane_compare [options] FRAME.png PANE.txt TOP LEFT [RRGGBB...]");
+  const std::vector<uint32_t> frame = ReadPng(argv[a]);
+  const auto pane = ReadPane(argv[a + 1]);
+  const int top = std::atoi(argv[a + 2]), left = std::atoi(argv[a + 3]);
+  static const Cell kBlank{};  // tmux leaves out the blanks at the end of a row
+  auto paneCell = [&](int r, int c) -> const Cell* {  // 0-based cell of the frame
+    const size_t pr = static_cast<size_t>(top + r), pc = static_cast<size_t>(left + c);
+    if (pr >= pane.size() || pc >= pane[pr].size()) return &kBlank;
+    return &pane[pr][pc];
+  };
   int failed = 0;
-  for (int a = 5; a < argc; ++a) {
-    const uint32_t watch = static_cast<uint32_t>(std::strtoul(argv[a], nullptr, 16));
-    int looked = 0, shown = 0;
-    for (int r = 0; r < kRows; ++r)
-      for (int c = 0; c < kColumns; ++c) {
-        std::map<uint32_t, int> count;
+  for (int k = a + 4; k < argc; ++k) {
+    const uint32_t watch = static_cast<uint32_t>(std::strtoul(argv[k], nullptr, 16));
+    int strokes = 0, traced = 0, coloured = 0, inFrame = 0;
+    for (int r = area[1] - 1; r < area[3]; ++r)
+      for (int c = area[0] - 1; c < area[2]; ++c) {
+        int n = 0;
         for (int y = r * 16; y < r * 16 + 16; ++y)
-          for (int x = c * 8; x < c * 8 + 8; ++x) ++count[frame[static_cast<size_t>(y) * kWidth + x]];
-        uint32_t common = 0;
-        int most = 0;
-        for (auto [colour, n] : count)
-          if (n > most) most = n, common = colour;
-        if (common == watch || count[watch] < 8) continue;
-        const size_t pr = static_cast<size_t>(top + r), pc = static_cast<size_t>(left + c);
-        if (pr >= pane.size() || pc >= pane[pr].size()) {
+          for (int x = c * 8; x < c * 8 + 8; ++x) n += frame[static_cast<size_t>(y) * kWidth + x] == watch;
+        const Cell* cell = paneCell(r, c);
+        if (!cell) {
           std::printf("row %d column %d: not in the pane\n", r + 1, c + 1);
           ++failed;
           continue;
         }
-        const Cell& cell = pane[pr][pc];
-        if (!Graphic(cell.ch)) continue;  // text, which wins over graphics
-        ++looked;
-        const int before = Distance(common, watch);
-        const bool ok = (cell.ch != ' ' && Distance(cell.fg, watch) < before) || Distance(cell.bg, watch) < before;
-        if (ok) {
-          ++shown;
-        } else {
-          std::printf("row %d column %d: %d pixels of %06X over %06X, the pane shows U+%04X in %06X on %06X\n", r + 1,
-                      c + 1, count[watch], watch, common, cell.ch, cell.fg, cell.bg);
-          ++failed;
+        if (!Graphic(cell->ch)) continue;  // text, which wins over graphics
+        const bool shows = (cell->ch != ' ' && Near(cell->fg, watch)) || Near(cell->bg, watch);
+        if (n >= 8) {
+          ++strokes;
+          if (shows) ++traced;
+          else std::printf("%06X: row %d column %d: %d pixels in the frame, the pane shows U+%04X in %06X on %06X\n",
+                           watch, r + 1, c + 1, n, cell->ch, cell->fg, cell->bg);
+        }
+        if (shows) {
+          ++coloured;
+          if (n > 0) ++inFrame;
+          else std::printf("%06X: row %d column %d: in the pane (U+%04X in %06X on %06X), not in the frame\n", watch,
+                           r + 1, c + 1, cell->ch, cell->fg, cell->bg);
         }
       }
-    std::printf("%06X: %d of %d cells with its strokes show it\n", watch, shown, looked);
-    if (looked == 0) {
-      std::printf("%06X: no cell of the frame has its strokes\n", watch);
+    auto share = [](int part, int whole) { return whole == 0 ? 100.0 : 100.0 * part / whole; };
+    std::printf("%06X: %d of %d stroke cells of the frame traced (%.1f %%); %d of %d cells of the pane in it "
+                "have it in the frame (%.1f %%)\n",
+                watch, traced, strokes, share(traced, strokes), inFrame, coloured, share(inFrame, coloured));
+    if (strokes < minimum || share(traced, strokes) < goal || share(inFrame, coloured) < goal) {
+      std::printf("%06X: short of the goal (%.0f %%, at least %d stroke cells)\n", watch, goal, minimum);
       ++failed;
     }
+  }
+  for (const Line& l : lines) {
+    const Cell* first = paneCell(l.row - 1, l.from - 1);
+    int good = 0;
+    for (int c = l.from; c <= l.to; ++c) {
+      const Cell* cell = paneCell(l.row - 1, c - 1);
+      const bool line = cell && ((cell->ch >= 0x2500 && cell->ch <= 0x257F) || cell->ch == 0x2581 ||
+                                 cell->ch == 0x2594 || cell->ch == 0x258F || cell->ch == 0x2595);
+      if (line && cell->ch == first->ch && Near(cell->fg, l.colour)) {
+        ++good;
+      } else {
+        std::printf("row %d column %d: U+%04X in %06X on %06X, not the line U+%04X in %06X\n", l.row, c,
+                    cell ? cell->ch : 0, cell ? cell->fg : 0, cell ? cell->bg : 0, first ? first->ch : 0, l.colour);
+      }
+    }
+    std::printf("row %d columns %d-%d: %d of %d cells hold the line\n", l.row, l.from, l.to, good, l.to - l.from + 1);
+    if (good != l.to - l.from + 1) ++failed;
   }
   return failed == 0 ? 0 : 1;
 }

@@ -5,7 +5,11 @@
 # with status 0 and the terminal as it was (main screen, cursor shown, the same modes).
 # After real games (played by korva-sim), the personal data screen at 80 x 24 shows the
 # radar chart's rate octagon and overall circle where the headless frame has them (with /DD
-# too, its dithers averaged), and a game shows its screen in 24 rows.  Ctrl+C, SIGTERM, SIGHUP and a crash (SIGSEGV) restore the
+# too, its dithers averaged), and a game shows its screen in 24 rows.  At 80 x 25, for
+# players of all rates 0 %, all 100 %, mixed rates and two real games, the circle and the
+# octagon are traced in their colours (pane_compare: 90 % of the frame's stroke cells, and
+# 90 % of the pane's cells in those colours where the frame has them), and the panels'
+# bottom edges are continuous lines.  Ctrl+C, SIGTERM, SIGHUP and a crash (SIGSEGV) restore the
 # terminal too and end with 128 + the signal's number; no way out prints the text screen.
 # The terminal going away (tmux kill-session) ends it as a hang-up, status 129.
 #
@@ -69,7 +73,7 @@ start() {
   runs=$((runs + 1))
   session="korva$runs"
   t new-session -d -s "$session" -x "$1" -y "$2" \
-    "cd '$work' && ulimit -c 0 && trap 'true' INT && stty -g > stty.before && '$korva_tty' ${3:-}; echo \$? > status; stty -g > stty.after; exec sleep 600"
+    "cd '${rundir:-$work}' && ulimit -c 0 && trap 'true' INT && stty -g > '$work/stty.before' && '$korva_tty' ${3:-}; echo \$? > '$work/status'; stty -g > '$work/stty.after'; exec sleep 600"
   t set-option -t "$session" window-size manual
 }
 program_pid() { ps -o pid= --ppid "$(t display -p -t "$session" '#{pane_pid}')" | head -n 1 | tr -d ' '; }
@@ -144,7 +148,7 @@ wait_for "AnyKey"
 sleep 0.5
 t capture-pane -e -p -t "$session" > "$work/personal.pane"
 # Red: the overall circle; cyan: the rate octagon, in this palette.
-"$pane_compare" "$work/personal.png" "$work/personal.pane" 0 0 FF0000 00FFFF > "$work/compare.log" ||
+"$pane_compare" --area 44 4 79 20 "$work/personal.png" "$work/personal.pane" 0 0 FF0000 00FFFF > "$work/compare.log" ||
   { cat "$work/compare.log"; fail "the chart's strokes are missing in the terminal"; }
 sed 's/^/  /' "$work/compare.log"
 for text in "はなこ" "ゲーム回数" "２回" "42.5%"; do  # "AnyKey：戻る" blinks
@@ -173,7 +177,7 @@ t send-keys -t "$session" Enter
 wait_for "AnyKey"
 sleep 0.5
 t capture-pane -e -p -t "$session" > "$work/personal-dd.pane"
-"$pane_compare" "$work/personal-dd.png" "$work/personal-dd.pane" 0 0 FF0000 00FFFF > "$work/compare.log" ||
+"$pane_compare" --area 44 4 79 20 "$work/personal-dd.png" "$work/personal-dd.pane" 0 0 FF0000 00FFFF > "$work/compare.log" ||
   { cat "$work/compare.log"; fail "with /DD the chart's strokes are missing in the terminal"; }
 sed 's/^/  /' "$work/compare.log"
 echo "ok: with /DD too the chart's octagon and circle show where the frame has them"
@@ -197,6 +201,55 @@ done
 echo "ok: a game at 80 x 24 shows its screen"
 t send-keys -t "$session" C-c
 check_restored "Ctrl+C in a game" 130
+
+# ---- The radar chart for several players, at 80 x 25 ----------------------------------------
+# Each set: a directory with the quiz and a player file; the chart's columns 44-79, rows 4-20.
+charts=$work/charts
+mkdir -p "$charts"
+for set in zero:0 full:100 mixed:90,20,60,100,40,80,10,70 games: long:; do
+  IFS=: read -r name rates <<< "$set"
+  dir=$charts/$name
+  mkdir -p "$dir"
+  cp "$games/QDATA.KVQ" "$dir/"
+  case $name in
+    zero | full) "$here/player-fixture.pl" "$dir/KORVAPLY.DAT" "$name" $rates $rates $rates $rates $rates $rates $rates $rates ;;
+    mixed) "$here/player-fixture.pl" "$dir/KORVAPLY.DAT" "$name" ${rates//,/ } ;;
+    games) cp "$games/KORVAPLY.DAT" "$dir/" ;;
+    long)
+      status=0
+      "$korva_sim" --cwd "$dir" --script "$here/personal-game-long.sim" > "$work/sim.log" 2>&1 || status=$?
+      [ "$status" = 0 ] || [ "$status" = 3 ] || { cat "$work/sim.log"; fail "korva-sim did not play the long game"; } ;;
+  esac
+  status=0
+  "$korva_sim" --cwd "$dir" --png "$dir/frame.png" --max-time 60 \
+    -e 'UNTIL "終了する" DOWN DOWN ENTER UNTIL "誰のデータを見ますか" ENTER UNTIL "AnyKey" WAIT 1' \
+    > "$work/sim.log" 2>&1 || status=$?
+  [ "$status" = 3 ] || { cat "$work/sim.log"; fail "$name: korva-sim did not show the personal data (status $status)"; }
+  rundir=$dir start 80 25
+  wait_for "終了する"
+  sleep 0.3
+  t send-keys -t "$session" Down Down Enter
+  wait_for "誰のデータを見ますか"
+  t send-keys -t "$session" Enter
+  wait_for "AnyKey"
+  sleep 0.5
+  t capture-pane -e -p -t "$session" > "$dir/pane"
+  # Every set but the zeros has strokes of both colours; the bottom edges of the table, the
+  # name field and the AnyKey field (rows 24, 3, 24) are one line each.
+  strokes=1
+  [ "$name" = zero ] && strokes=0
+  "$pane_compare" --area 44 4 79 20 --strokes "$strokes" --line 24 5 38 FFFF00 --line 3 15 30 FFFF00 \
+    --line 24 61 72 FFFF00 "$dir/frame.png" "$dir/pane" 0 0 FF0000 00FFFF > "$work/compare.log" ||
+    { cat "$work/compare.log"; fail "$name: the chart's circle or octagon, or a panel's edge, is not traced"; }
+  sed "s/^/  $name: /" "$work/compare.log" | grep -v "column [0-9]*:"
+  t send-keys -t "$session" Space
+  wait_for "誰のデータを見ますか"
+  t send-keys -t "$session" Escape
+  wait_for "終了する"
+  t send-keys -t "$session" Down Down Down Down Down Enter
+  check_restored "menu item 6 after the chart of $name" 0
+done
+echo "ok: at 80 x 25 the chart's circle and octagon are traced for five players, the panels' bottom edges are lines"
 
 # ---- Ways out by signal ---------------------------------------------------------------------
 # With /M the program uses the mouse: the terminal reports it, until the program ends.

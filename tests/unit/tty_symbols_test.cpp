@@ -5,6 +5,7 @@
 
 #include "frontend/tty/tty_host.h"
 #include "frontend/tty/tty_screen.h"
+#include "platform/cp932.h"
 #include "test_machine.h"
 
 namespace {
@@ -51,6 +52,72 @@ TEST(TerminalSymbols, ThinLinesKeepTheirColourAndDithersAverage) {
     EXPECT_NEAR(Red(colour), 128, 40) << mix.glyph;
     EXPECT_NEAR(Blue(colour), 128, 40) << mix.glyph;
     EXPECT_EQ(Green(colour), 0);
+  }
+}
+
+// Thin strokes that stand out become lines in their own colour that join from cell to cell;
+// where two clear strokes meet, both colours stay; a full-width blank shows them too; a
+// picture drawn again the same (cells taken as painted before) looks the same.
+TEST(TerminalSymbols, StrokesJoinIntoLinesOfTheirColour) {
+  TestMachine tm;
+  platform::Machine& m = tm.machine;
+  const uint32_t blue = tm.face.PaletteColour(1), red = tm.face.PaletteColour(4), cyan = tm.face.PaletteColour(5);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 640; ++x) m.SetPixel(x, y, 1);
+  for (int x = 8; x < 72; ++x) m.SetPixel(x, 20, 4);    // row 2, cells 2-9: a red line 4 pixels down
+  for (int y = 0; y < 80; ++y) m.SetPixel(100, y, 5);   // cell 13: a cyan line down rows 1-5
+  for (int x = 96; x < 104; ++x) m.SetPixel(x, 40, 4);  // crossed by red in row 3
+  m.SetCursor(1, 4);
+  m.SetAttribute(7);
+  m.WriteText(platform::Utf8ToCp932("\u3000"));  // over cells 5 and 6
+  auto check = [&](const tty::TerminalPicture& picture) {
+    for (int c = 2; c < 8; ++c) {
+      SCOPED_TRACE("row 2 cell " + std::to_string(c + 1));
+      EXPECT_EQ(picture.Cell(1, c), (tty::TermCell{"\u2500", red, blue, false}));  // ─
+    }
+    for (int r : {1, 3}) {
+      const tty::TermCell& line = picture.Cell(r, 12);
+      EXPECT_EQ(line, (tty::TermCell{"\u2502", cyan, blue, false}))  // │
+          << "row " << r + 1 << ": " << line.glyph << " " << std::hex << line.fg << " on " << line.bg;
+    }
+    const tty::TermCell& crossing = picture.Cell(2, 12);
+    EXPECT_TRUE((crossing.fg == red && crossing.bg == cyan) || (crossing.fg == cyan && crossing.bg == red))
+        << crossing.glyph << " " << std::hex << crossing.fg << " " << crossing.bg;
+  };
+  tty::TerminalPicture picture(true);
+  picture.Build(tm.face, 0);
+  check(picture);
+  // The same picture again after a change elsewhere and back: painted from what was kept.
+  for (int x = 600; x < 640; ++x) m.SetPixel(x, 20, 6);
+  picture.Build(tm.face, 1);
+  for (int x = 600; x < 640; ++x) m.SetPixel(x, 20, 1);
+  picture.Build(tm.face, 2);
+  check(picture);
+  // A line over a dither of single dots two pixels apart (the frame's tile with /DD): the
+  // line over the dither's average, the dots no stroke of their own.
+  // Below the line, a panel's blue, so that the dots are a third colour of the cell.
+  m.SetDigitalPalette(7, 7);  // white, as the digital display shows it
+  const uint32_t yellow = tm.face.PaletteColour(6);
+  for (int y = 64; y < 96; ++y)
+    for (int x = 0; x < 640; ++x) m.SetPixel(x, y, y > 72 ? 1 : x % 2 == 0 && y % 2 == 0 ? 7 : 0);
+  for (int x = 0; x < 640; ++x) m.SetPixel(x, 72, 6);
+  picture.Build(tm.face, 3);
+  for (int c = 2; c < 8; ++c) {
+    const tty::TermCell& line = picture.Cell(4, c);
+    EXPECT_EQ(line.glyph, "\u2500") << c;
+    EXPECT_EQ(line.fg, yellow) << c;
+    EXPECT_LT(Red(line.bg), 0x80) << c;  // the ground, not the dots' white
+  }
+  // Squares drawn one by one, as the closing spiral does: the cells painted again after each
+  // are those a picture built afresh has.
+  for (int k = 0; k < 6; ++k) {
+    for (int y = 10 + 7 * k; y < 51 + 7 * k; ++y)
+      for (int x = 50 + 23 * k; x < 91 + 23 * k; ++x) m.SetPixel(x, y, 0);
+    picture.Build(tm.face, 4 + k);
+    tty::TerminalPicture fresh(true);
+    fresh.Build(tm.face, 4 + k);
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 30; ++c) EXPECT_EQ(picture.Cell(r, c), fresh.Cell(r, c)) << "square " << k << " row " << r << " cell " << c;
   }
 }
 

@@ -98,6 +98,46 @@ void TerminalPicture::Build(const platform::FrontEndFace& m, double now) {
     std::fill(next_.begin() + r * kColumns, next_.begin() + (r + 1) * kColumns, TermCell{" ", 0xFFFFFF, 0, false});
     rowsBuilt_ |= 1u << r;
   }
+  // The bands whose graphics changed; a band is painted again when it or a neighbour did,
+  // as its strokes join theirs.
+  // The pixels of each palette entry in the whole plane follow the lines that changed.
+  std::array<bool, kRows> bandChanged{};
+  std::array<std::array<bool, kColumns>, kRows> cellChanged{};
+  if (amountsFresh_ != plane_.size()) {
+    amount_.fill(0);
+    for (uint8_t p : plane_) ++amount_[p & 7];
+    amountsFresh_ = plane_.size();
+  }
+  for (int r = 0; r < rows && !graphicsSame; ++r) {
+    for (int y = r * cellHeight; y < (r + 1) * cellHeight; ++y) {
+      uint8_t line[platform::kWidth];
+      for (int x = 0; x < platform::kWidth; ++x) line[x] = m.Pixel(x, y);
+      uint8_t* seen = &plane_[static_cast<size_t>(y) * platform::kWidth];
+      if (std::memcmp(line, seen, sizeof line) != 0) {
+        for (int x = 0; x < platform::kWidth; ++x) --amount_[seen[x] & 7], ++amount_[line[x] & 7];
+        for (int c = 0; c < kColumns; ++c)
+          if (std::memcmp(line + c * 8, seen + c * 8, 8) != 0) cellChanged[r][c] = true;
+        std::memcpy(seen, line, sizeof line);
+        bandChanged[r] = true;
+      }
+    }
+  }
+  // The picture's colours from the rarest on: a new order paints every band again.
+  bool reordered = false;
+  if (!graphicsSame) {
+    std::array<uint32_t, 8> amount{};
+    for (int i = 0; i < 8; ++i) amount[canonical[i]] += amount_[i];
+    std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return amount[a] < amount[b]; });
+    std::vector<std::pair<uint32_t, uint32_t>> ranks;
+    for (int i = 0; i < 8; ++i)
+      if (canonical[order[i]] == order[i]) ranks.emplace_back(palette[order[i]], static_cast<uint32_t>(ranks.size()));
+    if (ranks != ranks_) {
+      ranks_ = ranks;
+      painter_.SetAmounts(ranks);
+      reordered = true;
+    }
+  }
   for (int r = 0; r < rows; ++r) {
     bool rowBlinks = false;
     for (int c = 0; c < kColumns && !rowBlinks; ++c) rowBlinks = (m.Cell(r, c).attr & kBlink) != 0;
@@ -106,29 +146,40 @@ void TerminalPicture::Build(const platform::FrontEndFace& m, double now) {
     rowsBuilt_ |= 1u << r;
     std::fill(next_.begin() + r * kColumns, next_.begin() + (r + 1) * kColumns, TermCell{" ", 0xFFFFFF, 0, false});
     const int y0 = r * cellHeight;
-    bool changed = recountAll;
-    for (int y = y0; y < y0 + cellHeight && !graphicsSame; ++y) {
-      uint8_t line[platform::kWidth];
-      for (int x = 0; x < platform::kWidth; ++x) line[x] = m.Pixel(x, y);
-      uint8_t* seen = &plane_[static_cast<size_t>(y) * platform::kWidth];
-      if (std::memcmp(line, seen, sizeof line) != 0) {
-        std::memcpy(seen, line, sizeof line);
-        changed = true;
-      }
-    }
+    const bool changed = recountAll || reordered || bandChanged[r] || (r > 0 && bandChanged[r - 1]) ||
+                         (r + 1 < rows && bandChanged[r + 1]);
     Histogram* upper = &upper_[r * kColumns];
     Histogram* lower = &lower_[r * kColumns];
     SymbolCell* symbols = &symbols_[r * kColumns];
     if (changed) {
+      // Only the cells that changed are counted, and painted with their neighbours (whose
+      // ring of pixels they are part of); the others stay as they were.
+      const bool all = recountAll || reordered;
+      bool dirty[kColumns];
       for (int c = 0; c < kColumns; ++c) {
-        Count(m, canonical, c * 8, y0, upperHeight, upper[c]);
-        Count(m, canonical, c * 8, y0 + upperHeight, cellHeight - upperHeight, lower[c]);
+        if (all || cellChanged[r][c]) {
+          Count(m, canonical, c * 8, y0, upperHeight, upper[c]);
+          Count(m, canonical, c * 8, y0 + upperHeight, cellHeight - upperHeight, lower[c]);
+        }
+        dirty[c] = all;
+        for (int rr = std::max(0, r - 1); rr <= std::min(rows - 1, r + 1) && !dirty[c]; ++rr)
+          for (int cc = std::max(0, c - 1); cc <= std::min(kColumns - 1, c + 1); ++cc) dirty[c] = dirty[c] || cellChanged[rr][cc];
       }
-      band_.resize(static_cast<size_t>(platform::kWidth) * cellHeight);
-      for (int y = 0; y < cellHeight; ++y)
-        for (int x = 0; x < platform::kWidth; ++x)
-          band_[static_cast<size_t>(y) * platform::kWidth + x] = palette[m.Pixel(x, y0 + y) & 7];
-      painter_.PaintRow(band_.data(), platform::kWidth, cellHeight, kColumns, symbols);
+      // The band with the picture's row above and below it, where a dirty cell looks.
+      const int yFrom = std::max(0, y0 - 1), yTo = std::min(platform::kHeight, y0 + cellHeight + 1);
+      band_.resize(static_cast<size_t>(platform::kWidth) * (cellHeight + 2));
+      for (int c = 0; c < kColumns; ++c) {
+        if (!(dirty[c] || (c > 0 && dirty[c - 1]) || (c + 1 < kColumns && dirty[c + 1]))) continue;
+        for (int y = yFrom; y < yTo; ++y)
+          for (int x = c * 8; x < c * 8 + 8; ++x)
+            band_[static_cast<size_t>(y - y0 + 1) * platform::kWidth + x] = palette[m.Pixel(x, y) & 7];
+      }
+      const uint32_t* inside = band_.data() + platform::kWidth;
+      painter_.PaintRow(inside, platform::kWidth, cellHeight, kColumns, symbols,
+                        y0 > 0 ? band_.data() : nullptr,
+                        y0 + cellHeight < platform::kHeight ? inside + static_cast<size_t>(platform::kWidth) * cellHeight
+                                                            : nullptr,
+                        dirty);
     }
     for (int c = 0; c < kColumns; ++c) {
       const platform::TextCell& cell = m.Cell(r, c);
@@ -149,6 +200,9 @@ void TerminalPicture::Build(const platform::FrontEndFace& m, double now) {
         glyph = platform::Cp932ToUtf8(std::string(1, static_cast<char>(cell.byte)));
       }
       bool reverse = (cell.attr & kReverse) != 0;
+      // A blank, full-width too, shows the graphics under it, as on the machine: panels are
+      // cleared with full-width blanks, and their edges must not give way to them.
+      if (!reverse && glyph == "\u3000") glyph.clear();
       bool visible = !glyph.empty() || reverse;
       if (visible && (cell.attr & kBlink))
         visible = InkShown(m, palette, frame_, x0, y0, 8 * width, cellHeight);

@@ -73,6 +73,9 @@ class TerminalPicture {
   std::array<uint32_t, 8> paletteSeen_{};
   // The graphics of each cell as symbols, painted again with its band.
   SymbolPainter painter_;
+  std::vector<std::pair<uint32_t, uint32_t>> ranks_;  // the colours' order from the rarest, as given to it
+  std::array<uint32_t, 8> amount_{};  // pixels of each palette entry in plane_
+  size_t amountsFresh_ = 0;           // plane_'s size when amount_ was counted whole
   std::array<SymbolCell, kColumns * kRows> symbols_{};
   std::vector<uint32_t> band_;
   int countedCellHeight_ = 0;
