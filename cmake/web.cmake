@@ -24,16 +24,16 @@ if(KORVA_TESTS AND NOT KORVA_SANITIZE)
   # without the network, the page's words in both languages.
   foreach(name quiz storage offline words)
     add_test(NAME frontend.web.${name}
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/web-check.sh web-${name}.mjs ${KORVA_WEB_BUILD}/web
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/web-check.sh chromium web-${name}.mjs ${KORVA_WEB_BUILD}/web
               $<TARGET_FILE:kvq>)
     set_tests_properties(frontend.web.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   endforeach()
   # On an emulated phone (touch, the small screen's layout, the accessible copy), and in Firefox.
   add_test(NAME frontend.web.touch
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/web-run.sh chromium web-touch.mjs ${KORVA_WEB_BUILD}/web
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/web-check.sh chromium web-touch.mjs ${KORVA_WEB_BUILD}/web
             $<TARGET_FILE:kvq>)
   add_test(NAME frontend.web.firefox
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/web-run.sh firefox web-firefox.mjs ${KORVA_WEB_BUILD}/web
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/web-check.sh firefox web-firefox.mjs ${KORVA_WEB_BUILD}/web
             $<TARGET_FILE:kvq>)
   set_tests_properties(frontend.web.touch frontend.web.firefox PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400)
 endif()

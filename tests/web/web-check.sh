@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# One of the page's data tests (web-quiz.mjs, web-storage.mjs, web-offline.mjs,
-# web-words.mjs) in Debian's Chromium, headless, with the quizzes it uses built here.  Skips
-# (77) when Chromium, node or the page's tools are missing, except in CI.
+# One of the page's browser tests beyond web-test.sh (the page's data: web-quiz.mjs,
+# web-storage.mjs, web-offline.mjs, web-words.mjs; web-touch.mjs on an emulated phone; all in
+# Debian's Chromium, headless; web-firefox.mjs in Firefox ESR), with the quizzes they use
+# built here.  Skips (77) when the browser, node or the page's tools are missing, except in CI.
 #
-#   tests/web/web-check.sh SCRIPT PAGE_DIR KVQ
+#   tests/web/web-check.sh chromium|firefox SCRIPT PAGE_DIR KVQ
 set -euo pipefail
-script=$1
-page=$(realpath -m "$2")
-kvq=$3
+browser=$1
+script=$2
+page=$(realpath -m "$3")
+kvq=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
 skip() {
@@ -15,8 +17,12 @@ skip() {
   [ "${CI:-}" = true ] && exit 1  # in CI it must run
   exit 77
 }
-chromium=$(command -v chromium || command -v chromium-browser || true)
-[ -n "$chromium" ] || skip "chromium is missing (scripts/setup.sh installs it)"
+case $browser in
+  chromium) program=$(command -v chromium || command -v chromium-browser || true) ;;
+  firefox) program=$(command -v firefox-esr || command -v firefox || true) ;;
+  *) echo "unknown browser $browser"; exit 2 ;;
+esac
+[ -n "$program" ] || skip "$browser is missing (scripts/setup.sh installs it)"
 command -v node > /dev/null || skip "node is missing (scripts/setup.sh installs it)"
 if [ ! -f "$page/korva.wasm" ]; then
   command -v emcmake > /dev/null || skip "emscripten is missing (scripts/setup.sh installs it)"
@@ -43,7 +49,7 @@ fi
 
 cd "$here"
 status=0
-node "$script" "$page" "$work" "$chromium" || status=$?
+node "$script" "$page" "$work" "$program" || status=$?
 if [ $status -ne 0 ] && [ -f "$work/failure.png" ]; then
   name=$(basename "$script" .mjs)
   cp "$work/failure.png" "${TMPDIR:-/tmp}/korva-$name-failure.png"
