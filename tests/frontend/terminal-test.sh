@@ -76,6 +76,18 @@ start() {
     "cd '${rundir:-$work}' && ulimit -c 0 && trap 'true' INT && stty -g > '$work/stty.before' && '$korva_tty' ${3:-}; echo \$? > '$work/status'; stty -g > '$work/stty.after'; exec sleep 600"
   t set-option -t "$session" window-size manual
 }
+# From the main menu to the personal data screen of the first player; the pane, with its
+# colours, into $1.
+capture_personal_data() {
+  wait_for "終了する"
+  sleep 0.3
+  t send-keys -t "$session" Down Down Enter
+  wait_for "誰のデータを見ますか"
+  t send-keys -t "$session" Enter
+  wait_for "AnyKey"
+  sleep 0.5
+  t capture-pane -e -p -t "$session" > "$1"
+}
 program_pid() { ps -o pid= --ppid "$(t display -p -t "$session" '#{pane_pid}')" | head -n 1 | tr -d ' '; }
 check_restored() {
   local what=$1 want=$2
@@ -139,14 +151,7 @@ status=0
 [ "$status" = 3 ] || { cat "$work/sim.log"; fail "korva-sim did not show the personal data (status $status)"; }
 cp "$games/KORVAPLY.DAT" "$games/QDATA.KVQ" "$work/"
 start 80 24
-wait_for "終了する"
-sleep 0.3
-t send-keys -t "$session" Down Down Enter
-wait_for "誰のデータを見ますか"
-t send-keys -t "$session" Enter
-wait_for "AnyKey"
-sleep 0.5
-t capture-pane -e -p -t "$session" > "$work/personal.pane"
+capture_personal_data "$work/personal.pane"
 # Red: the overall circle; cyan: the rate octagon, in this palette.
 "$pane_compare" --area 44 4 79 20 "$work/personal.png" "$work/personal.pane" 0 0 FF0000 00FFFF > "$work/compare.log" ||
   { cat "$work/compare.log"; fail "the chart's strokes are missing in the terminal"; }
@@ -226,14 +231,7 @@ for set in zero:0 full:100 mixed:90,20,60,100,40,80,10,70 games: long:; do
     > "$work/sim.log" 2>&1 || status=$?
   [ "$status" = 3 ] || { cat "$work/sim.log"; fail "$name: korva-sim did not show the personal data (status $status)"; }
   rundir=$dir start 80 25
-  wait_for "終了する"
-  sleep 0.3
-  t send-keys -t "$session" Down Down Enter
-  wait_for "誰のデータを見ますか"
-  t send-keys -t "$session" Enter
-  wait_for "AnyKey"
-  sleep 0.5
-  t capture-pane -e -p -t "$session" > "$dir/pane"
+  capture_personal_data "$dir/pane"
   # Every set but the zeros has strokes of both colours; the bottom edges of the table, the
   # name field and the AnyKey field (rows 24, 3, 24) are one line each.
   strokes=1

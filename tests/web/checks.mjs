@@ -1,4 +1,4 @@
-// What the page's data tests share: their checks and report, a site of the page's files with
+// What the page's browser tests share: their checks and report, a site of the page's files with
 // the test's own beside them, and the few key sequences they play.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -33,6 +33,20 @@ export function watch(page) {
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   return errors;
+}
+
+// The choice rows of a question: each with its text's end (the test quiz's せいかい or
+// はずれN), and what its cursor cells show (null: no cursor).
+export function choices(text) {
+  const rows = [];
+  for (const row of text.split('\n')) {
+    const m = /(はずれ[１-４]|せいかい)$/.exec(row);
+    if (!m) continue;
+    const before = row.slice(0, row.length - m[1].length);
+    const cells = before.slice(-4);  // the cursor's four cells: a digit or blank, the arrow
+    rows.push({ text: m[1], right: m[1] === 'せいかい', cursor: /^[ 1-9][-> ]{3}$/.test(cells) && /[->]/.test(cells) ? cells : null });
+  }
+  return rows;
 }
 
 // At the start of a quiz whose player file is new: "y" makes it; then the main menu.

@@ -12,14 +12,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { serve, screen, sleep, waitFor, waitText } from './harness.mjs';
+import { check, failures, press, choices } from './checks.mjs';
 
 const [pageDir, work, firefox] = process.argv.slice(2);
-let failures = 0;
-function check(ok, what, detail = '') {
-  console.log((ok ? 'ok: ' : 'FAIL: ') + what + (ok || !detail ? '' : '\n' + detail));
-  if (!ok) failures++;
-  return ok;
-}
 
 const { server, url } = await serve(pageDir);
 const profile = path.join(work, 'firefox-profile');
@@ -32,25 +27,9 @@ const browser = await puppeteer.launch({
   extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.volume_scale': '0.0' },
 });
 
-async function press(page, ...keys) {
-  for (const key of keys) {
-    await page.keyboard.press(key);
-    await sleep(60);
-  }
-}
 async function loadQuiz(page) {
   const input = await page.$('#quiz-file');
   await input.uploadFile(path.join(work, 'QUIZ.KVQ'));
-}
-function choices(text) {
-  const rows = [];
-  for (const row of text.split('\n')) {
-    const m = /(はずれ[１-４]|せいかい)$/.exec(row);
-    if (!m) continue;
-    const cells = row.slice(0, row.length - m[1].length).slice(-4);
-    rows.push({ right: m[1] === 'せいかい', cursor: /^[ 1-9][-> ]{3}$/.test(cells) && /[->]/.test(cells) });
-  }
-  return rows;
 }
 const asking = (text) => { const rows = choices(text); return rows.length >= 3 && rows.some((r) => r.cursor); };
 

@@ -9,24 +9,13 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch, serve, screen, sleep, waitFor, waitText } from './harness.mjs';
+import { check, failures, press, choices } from './checks.mjs';
 
 const [pageDir, work, frameCompare, chromium] = process.argv.slice(2);
-let failures = 0;
-function check(ok, what, detail = '') {
-  console.log((ok ? 'ok: ' : 'FAIL: ') + what + (ok || !detail ? '' : '\n' + detail));
-  if (!ok) failures++;
-  return ok;
-}
 
 const { server, url } = await serve(pageDir);
 const browser = await launch(chromium, path.join(work, 'profile'));
 
-async function press(page, ...keys) {
-  for (const key of keys) {
-    await page.keyboard.press(key);
-    await sleep(60);
-  }
-}
 async function open(page) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -38,18 +27,6 @@ async function open(page) {
 async function loadQuiz(page, file) {
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#load-quiz')]);
   await chooser.accept([file]);
-}
-// The choice rows of a question: each with what its cursor cells show (null: no cursor).
-function choices(text) {
-  const rows = [];
-  for (const row of text.split('\n')) {
-    const m = /(はずれ[１-４]|せいかい)$/.exec(row);
-    if (!m) continue;
-    const before = row.slice(0, row.length - m[1].length);
-    const cells = before.slice(-4);  // the cursor's four cells: a digit or blank, the arrow
-    rows.push({ right: m[1] === 'せいかい', cursor: /^[ 1-9][-> ]{3}$/.test(cells) && /[->]/.test(cells) ? cells : null });
-  }
-  return rows;
 }
 const asking = (text) => {
   const rows = choices(text);

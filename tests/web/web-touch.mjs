@@ -10,14 +10,9 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch, serve, screen, sleep, waitFor, waitText } from './harness.mjs';
+import { check, failures, choices } from './checks.mjs';
 
 const [pageDir, work, chromium] = process.argv.slice(2);
-let failures = 0;
-function check(ok, what, detail = '') {
-  console.log((ok ? 'ok: ' : 'FAIL: ') + what + (ok || !detail ? '' : '\n' + detail));
-  if (!ok) failures++;
-  return ok;
-}
 
 const { server, url } = await serve(pageDir);
 const browser = await launch(chromium, path.join(work, 'profile'));
@@ -119,17 +114,6 @@ async function waitLive(p, test, what, seconds = 10, role = 'log') {
 }
 
 // ---- The game by taps -------------------------------------------------------------------------
-// The choice rows of a question (as web-test.mjs reads them).
-function choices(text) {
-  const rows = [];
-  for (const row of text.split('\n')) {
-    const m = /(はずれ[１-４]|せいかい)$/.exec(row);
-    if (!m) continue;
-    const cells = row.slice(0, row.length - m[1].length).slice(-4);
-    rows.push({ text: m[1], right: m[1] === 'せいかい', cursor: /^[ 1-9][-> ]{3}$/.test(cells) && /[->]/.test(cells) });
-  }
-  return rows;
-}
 const asking = (text) => { const rows = choices(text); return rows.length >= 3 && rows.some((r) => r.cursor); };
 
 // Plays a game from the main menu with player `name`: `right` answers right, then wrong ones.

@@ -203,24 +203,34 @@ constexpr int kStrokeSalient = 200 * 200;
 // cell, choose among the symbols first, so that its cells join into a line.
 constexpr uint32_t kOutside = 0xFF000000u;
 
+// The colours of a cell's pixels and how many pixels hold each, the first 16 colours met.
+struct ColourTally {
+  uint32_t colours[16] = {};
+  int counts[16] = {};
+  int kinds = 0;
+  explicit ColourTally(const std::vector<uint32_t>& cell) {
+    for (uint32_t p : cell) {
+      int k = 0;
+      while (k < kinds && colours[k] != p) ++k;
+      if (k == kinds) {
+        if (kinds == 16) continue;
+        colours[kinds] = p;
+        counts[kinds++] = 0;
+      }
+      ++counts[k];
+    }
+  }
+};
+
 template <typename Rarity>
 bool StrokeCell(const std::vector<uint32_t>& cell, const std::vector<uint32_t>& around, int w, int h,
                 const std::vector<StrokeShape>& shapes, const Rarity& rarity, SymbolCell& out) {
   constexpr int kMostPixels = 32 * 32;
   if (w * h > kMostPixels) return false;
-  uint32_t colours[16] = {};
-  int counts[16] = {};
-  int kinds = 0;
-  for (uint32_t p : cell) {
-    int k = 0;
-    while (k < kinds && colours[k] != p) ++k;
-    if (k == kinds) {
-      if (kinds == 16) continue;
-      colours[kinds] = p;
-      counts[kinds++] = 0;
-    }
-    ++counts[k];
-  }
+  const ColourTally tally(cell);
+  const uint32_t* colours = tally.colours;
+  const int* counts = tally.counts;
+  const int kinds = tally.kinds;
   if (kinds < 2) return false;
   int ground = 0;
   for (int k = 1; k < kinds; ++k)
@@ -421,19 +431,10 @@ void SymbolPainter::PaintRow(const uint32_t* pixels, int width, int height, int 
         cell[static_cast<size_t>(y) * cellWidth + x] =
             pixels[static_cast<size_t>(y) * width + c * cellWidth + x] & 0xFFFFFF;
     // The cell's colours, from a small tally.
-    uint32_t colours[16] = {};
-    int counts[16] = {};
-    int kinds = 0;
-    for (uint32_t p : cell) {
-      int k = 0;
-      while (k < kinds && colours[k] != p) ++k;
-      if (k == kinds) {
-        if (kinds == 16) continue;
-        colours[kinds] = p;
-        counts[kinds++] = 0;
-      }
-      ++counts[k];
-    }
+    const ColourTally tally(cell);
+    const uint32_t* colours = tally.colours;
+    const int* counts = tally.counts;
+    const int kinds = tally.kinds;
     int first = 0, second = -1;
     for (int k = 1; k < kinds; ++k)
       if (counts[k] > counts[first]) first = k;
