@@ -297,9 +297,18 @@ bool StrokeCell(const std::vector<uint32_t>& cell, const std::vector<uint32_t>& 
     if (is(0, y) && (is(-1, y - 1) || is(-1, y) || is(-1, y + 1))) ports |= kLeft;
     if (is(w - 1, y) && (is(w, y - 1) || is(w, y) || is(w, y + 1))) ports |= kRight;
   }
+  // A stroke whose pixels all lie on one row and one column is a square corner (a panel's),
+  // never a piece of a curve: the rounded corners are left out for it.
+  int rowCount[kMostPixels] = {}, columnCount[kMostPixels] = {};
+  for (auto [x, y] : on) ++rowCount[y], ++columnCount[x];
+  const int row = static_cast<int>(std::max_element(rowCount, rowCount + h) - rowCount);
+  const int column = static_cast<int>(std::max_element(columnCount, columnCount + w) - columnCount);
+  const bool square = std::all_of(on.begin(), on.end(), [&](auto p) { return p.first == column || p.second == row; });
+  auto rounded = [](gunichar code) { return code >= 0x256D && code <= 0x2570; };
   const StrokeShape* chosen = nullptr;
   float least = 0;
   for (const StrokeShape& s : shapes) {
+    if (square && rounded(s.code)) continue;
     float cost = 1000.0f * static_cast<float>(__builtin_popcount(s.ports ^ ports));
     for (auto [x, y] : on) cost += s.distance[static_cast<size_t>(y) * w + x];
     for (size_t i = 0; i < s.covers.size(); ++i)
